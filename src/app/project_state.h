@@ -1,0 +1,80 @@
+#pragma once
+// The record every subsystem reads or writes. Two lifetimes are kept apart:
+// ProjectState lives for the whole process, WindowFields only as long as the
+// main window (or the command-line runner's session) that owns it.
+
+#include <string>
+
+namespace wexlo {
+
+// Main-window fields: the four project paths and the nine names a run derives.
+struct WindowFields {
+    std::string stereoInput;
+    std::string inputFL;
+    std::string inputFR;
+    std::string outputPath;
+
+    std::string outFL;
+    std::string outFR;
+    std::string outFC;
+    std::string outLFE;
+    std::string outSL;
+    std::string outSR;
+    std::string outAc3_1;
+    std::string outAc3_2;
+    std::string outMux;
+};
+
+// Process-wide fields.
+struct ProjectState {
+    std::string formulaFL;
+    std::string formulaFR;
+    std::string formulaFC;
+    std::string formulaLFE;
+    std::string formulaSL;
+    std::string formulaSR;
+
+    std::string polishFL;
+    std::string polishFR;
+    std::string polishFC;
+    std::string polishLFE;
+    std::string polishSL;
+    std::string polishSR;
+
+    std::string ac3Path1;
+    std::string ac3Path2;
+    std::string editPath;
+    std::string soxPath;
+
+    std::string projectPath;
+    std::string settingsPath;
+    std::string commandLine;
+    std::string parsedPolish;
+
+    // Run bookkeeping, single precision on purpose: progress positions
+    // are computed exactly as the log and the bar show them.
+    float parsedOperatorCount = 0.0f;
+    float operatorsTotal = 0.0f;
+    float operatorCountFL = 0.0f;
+    float operatorCountFR = 0.0f;
+    float operatorCountFC = 0.0f;
+    float operatorCountLFE = 0.0f;
+    float operatorCountSL = 0.0f;
+    float operatorCountSR = 0.0f;
+    float operatorsDone = 0.0f;
+    float channelProgressEnd = 0.0f;
+    float channelProgressStart = 0.0f;
+    float stepProgressEnd = 0.0f;
+};
+
+// Sets the six default formulas, but only when all six are empty.
+void setDefaultFormulas(ProjectState& state);
+
+// File New: empties the formulas, the tool paths and the four project paths.
+// Leaves projectPath, settingsPath, Polish forms, derived names and numbers.
+void clearForNewProject(ProjectState& state, WindowFields& fields);
+
+// Sets the nine derived output names from outputPath.
+void deriveOutputNames(WindowFields& fields);
+
+}  // namespace wexlo

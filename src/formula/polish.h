@@ -1,0 +1,16 @@
+#pragma once
+// Conversion of one formula to Polish (postfix) text.
+
+#include <string>
+
+#include "app/project_state.h"
+#include "app/user_messages.h"
+
+namespace wexlo {
+
+// Leaves the Polish text in state.parsedPolish and the operator count in
+// state.parsedOperatorCount, and adds that count to state.operatorsTotal.
+// Parenthesis faults are shown through messages; the conversion always completes.
+void convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula);
+
+}  // namespace wexlo

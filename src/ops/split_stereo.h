@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "app/run_context.h"
+
+namespace wexlo {
+
+// Writes the first two channels of the source as two mono files (a mono source
+// gives two copies). Returns false, after logging why, when it could not.
+bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::string& leftPath,
+                 const std::string& rightPath);
+
+}  // namespace wexlo

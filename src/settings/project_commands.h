@@ -1,0 +1,18 @@
+#pragma once
+// The File menu commands and the start-up load of the settings file.
+// Errors are reported through UserMessages::showFileError; the window refreshes
+// its four path fields after each of these.
+
+#include "app/project_state.h"
+#include "app/user_messages.h"
+
+namespace wexlo {
+
+void newProject(ProjectState& state, WindowFields& fields);
+void openProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
+void saveProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
+void saveProjectAs(ProjectState& state, WindowFields& fields, UserMessages& messages);
+// Reads "config.ini" from the current directory.
+void loadSettings(ProjectState& state, WindowFields& fields, UserMessages& messages);
+
+}  // namespace wexlo

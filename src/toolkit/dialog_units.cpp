@@ -1,0 +1,1 @@
+// Dialog-unit conversion lives here.
