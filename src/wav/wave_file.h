@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wexlo {
 
+class ByteSource;
 class ChunkWalker;
 
 class WaveFile {
@@ -21,6 +23,9 @@ public:
 
     // Container (header, chunks, open/create/close).
     bool OpenInput(const std::string& path);
+    // The same for bytes that do not come from a named file (built in memory by
+    // tests, or fed by the fuzzer). A null source fails with "Couldn't open file".
+    bool OpenInput(std::unique_ptr<ByteSource> source);
     bool CreateOutput(const std::string& path);
     bool WriteHeader(std::FILE* file);
     bool Close();
@@ -63,6 +68,12 @@ public:
     bool isOutput() const { return writer_ != nullptr; }
 
 private:
+    bool OpenWalker();
+    bool FailOpen(const char* text);
+    std::size_t ReadRaw(void* destination, std::size_t count);
+    bool CheckWidth(std::uint16_t bits);
+    unsigned char* BlockBuffer(std::size_t bytes);
+
     std::uint32_t sampleRate_ = 0;
     std::unique_ptr<ChunkWalker> reader_;
     std::FILE* writer_ = nullptr;
@@ -74,6 +85,8 @@ private:
     std::uint32_t dataLength_ = 0;
     const char* lastError_ = nullptr;
     bool headerDirty_ = true;
+    std::unique_ptr<char[]> writerBuffer_;  // stdio buffer of writer_; freed after fclose
+    std::vector<unsigned char> block_;      // raw bytes of the block path; grows, never shrinks
 };
 
 }  // namespace wexlo

@@ -1,0 +1,46 @@
+#pragma once
+// Walks the chunk structure of a RIFF input. Owns the input's bytes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wav/byte_source.h"
+#include "wav/chunk_header.h"
+
+namespace wexlo {
+
+class ChunkWalker {
+public:
+    // Opens the path. The walker has no source when the file cannot be opened
+    // or does not begin with a "RIFF" header.
+    explicit ChunkWalker(const std::string& path);
+    // Same for bytes from elsewhere; a null source gives a walker without source.
+    explicit ChunkWalker(std::unique_ptr<ByteSource> source);
+
+    bool HasSource() const { return source_ != nullptr; }
+    ByteSource& Source() { return *source_; }
+
+    // Back to the outer "RIFF" chunk at position 0.
+    bool Restart();
+    // Finds a direct sub-chunk of the top chunk by name and enters it; the
+    // position is then its first data byte. Chunk order does not matter.
+    bool Descend(const char* name);
+    // Leaves the top chunk (never the outer one) and moves to its end.
+    bool Ascend();
+
+    const char* TopName() const;
+    const char* TopFormType() const;
+    std::uint32_t TopLength() const;
+    // First data byte of the top chunk; 0 with an empty stack.
+    std::int64_t TopDataStart() const;
+
+private:
+    void DropSourceUnlessRiff();
+
+    std::unique_ptr<ByteSource> source_;
+    std::vector<ChunkHeader> stack_;
+};
+
+}  // namespace wexlo
