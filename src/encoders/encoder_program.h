@@ -1,0 +1,22 @@
+#pragma once
+// What the two AC3 programs do around their own argument parsing: report and exit.
+
+#include <string>
+#include <vector>
+
+#include "encoders/ac3_job.h"
+
+namespace wexlo {
+
+inline constexpr int kExitEncodingFailed = 1;
+inline constexpr int kExitBadCommandLine = 2;
+
+std::vector<std::string> ArgumentsOf(int argc, char** argv);
+
+// "<program>: <message>" and the usage line on standard error; gives kExitBadCommandLine.
+int RejectCommandLine(const char* program, const char* usage, const std::string& message);
+
+// Encodes the job; a failure is told on standard error. Gives the exit status.
+int RunEncoding(const char* program, const Ac3Job& job);
+
+}  // namespace wexlo

@@ -1,0 +1,190 @@
+#include "encoders/mux_arguments.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace wexlo {
+
+namespace {
+
+// Walks the argument vector one token at a time.
+class Tokens {
+public:
+    explicit Tokens(const std::vector<std::string>& args) : args_(args) {}
+    bool AtEnd() const { return next_ == args_.size(); }
+    const std::string& Peek() const { return args_[next_]; }
+    const std::string& Take() { return args_[next_++]; }
+
+private:
+    const std::vector<std::string>& args_;
+    std::size_t next_ = 0;
+};
+
+// Takes the value after an option; a closing parenthesis is no value.
+bool TakeValue(Tokens& tokens, const std::string& option, std::string& value, std::string& error) {
+    if (!value.empty()) {
+        error = option + " is given twice";
+        return false;
+    }
+    if (tokens.AtEnd() || tokens.Peek() == ")" || tokens.Peek().empty()) {
+        error = option + " needs a value";
+        return false;
+    }
+    value = tokens.Take();
+    return true;
+}
+
+bool OpenGroup(Tokens& tokens, const char* group, std::string& error) {
+    if (tokens.AtEnd()) {
+        error = std::string("missing ") + group + " ... )";
+        return false;
+    }
+    if (tokens.Peek() != group) {
+        error = "expected " + std::string(group) + " but found \"" + tokens.Peek() + "\"";
+        return false;
+    }
+    tokens.Take();
+    return true;
+}
+
+bool ParseCore(Tokens& tokens, MuxCommand& command, std::string& error) {
+    if (!OpenGroup(tokens, "-core(", error)) return false;
+    while (!tokens.AtEnd() && tokens.Peek() != ")") {
+        const std::string option = tokens.Take();
+        if (option == "-input") {
+            if (!TakeValue(tokens, option, command.channelList, error)) return false;
+        } else if (option == "-output") {
+            if (!TakeValue(tokens, option, command.outputFile, error)) return false;
+        } else {
+            error = "unknown option \"" + option + "\" in -core( ... )";
+            return false;
+        }
+    }
+    if (tokens.AtEnd()) {
+        error = "-core( is not closed by )";
+        return false;
+    }
+    tokens.Take();
+    if (command.channelList.empty()) {
+        error = "-core( ... ) needs -input <channel list>";
+        return false;
+    }
+    if (command.outputFile.empty()) {
+        error = "-core( ... ) needs -output <AC3 file>";
+        return false;
+    }
+    return true;
+}
+
+bool ParseAc3Enc(Tokens& tokens, MuxCommand& command, std::string& error) {
+    if (!OpenGroup(tokens, "-ac3enc(", error)) return false;
+    std::string bitRate;
+    bool sixChannels = false;
+    bool intel = false;
+    while (!tokens.AtEnd() && tokens.Peek() != ")") {
+        const std::string option = tokens.Take();
+        bool* flag = option == "-6ch" ? &sixChannels : option == "-intel" ? &intel : nullptr;
+        if (option == "-b") {
+            if (!TakeValue(tokens, option, bitRate, error)) return false;
+        } else if (flag != nullptr) {
+            if (*flag) {
+                error = option + " is given twice";
+                return false;
+            }
+            *flag = true;
+        } else {
+            error = "unknown option \"" + option + "\" in -ac3enc( ... )";
+            return false;
+        }
+    }
+    if (tokens.AtEnd()) {
+        error = "-ac3enc( is not closed by )";
+        return false;
+    }
+    tokens.Take();
+    // Only six-channel input is encoded; without -6ch the line asks for something else.
+    if (!sixChannels) {
+        error = "-ac3enc( ... ) needs -6ch: only six-channel input is supported";
+        return false;
+    }
+    if (!bitRate.empty()) {
+        int kbps = 0;
+        const char* end = bitRate.data() + bitRate.size();
+        const auto parsed = std::from_chars(bitRate.data(), end, kbps);
+        if (parsed.ec != std::errc() || parsed.ptr != end || !IsAc3BitRate(kbps)) {
+            error = "-b " + bitRate + " is not an AC3 bit rate (kb/s: " + Ac3BitRateList() + ")";
+            return false;
+        }
+        command.bitRateKbps = kbps;
+    }
+    return true;
+}
+
+constexpr long kMaxListBytes = 64 * 1024;
+
+}  // namespace
+
+bool ParseMuxArguments(const std::vector<std::string>& args, MuxCommand& command, std::string& error) {
+    Tokens tokens(args);
+    command = MuxCommand{};
+    if (!ParseCore(tokens, command, error) || !ParseAc3Enc(tokens, command, error)) return false;
+    if (!tokens.AtEnd()) {
+        error = "unexpected argument \"" + tokens.Peek() + "\" after -ac3enc( ... )";
+        return false;
+    }
+    return true;
+}
+
+bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channels>& channelFiles,
+                     std::string& error) {
+    const std::string name = "the channel list \"" + path + "\"";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    // Six paths fit easily; a bigger file is not a channel list.
+    std::string text(static_cast<std::size_t>(kMaxListBytes) + 1, '\0');
+    const std::size_t size = std::fread(text.data(), 1, text.size(), file);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError) {
+        error = "cannot read " + name;
+        return false;
+    }
+    if (size > static_cast<std::size_t>(kMaxListBytes)) {
+        error = name + " is too large for a list of six files";
+        return false;
+    }
+    text.resize(size);
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.size() != kAc3Channels) {
+        error = name + " has " + std::to_string(lines.size()) +
+                " lines; it needs six: FL, FC, FR, SL, SR, LFE";
+        return false;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() < 3 || line.front() != '"' || line.back() != '"' ||
+            line.find('"', 1) != line.size() - 1) {
+            error = "line " + std::to_string(i + 1) + " of " + name + " is not one path in double quotes";
+            return false;
+        }
+        channelFiles[kListLineChannel[i]] = line.substr(1, line.size() - 2);
+    }
+    return true;
+}
+
+}  // namespace wexlo

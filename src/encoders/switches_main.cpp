@@ -1,0 +1,14 @@
+// AC3 encoder, switch form: /Lf<FL> /Rf<FR> /C<FC> /Ls<SL> /Rs<SR> /Fx <LFE> /o<out.ac3>
+
+#include "encoders/encoder_program.h"
+#include "encoders/switch_arguments.h"
+
+int main(int argc, char** argv) {
+    constexpr const char* program = "wexlo-ac3-switches";
+    wexlo::Ac3Job job;
+    std::string error;
+    if (!wexlo::ParseSwitchArguments(wexlo::ArgumentsOf(argc, argv), job, error)) {
+        return wexlo::RejectCommandLine(program, wexlo::kSwitchUsage, error);
+    }
+    return wexlo::RunEncoding(program, job);
+}
