@@ -14,8 +14,42 @@ namespace wexlo {
 // Splits a line into arguments: blanks separate, double quotes group and may
 // stand inside an argument (/Lf"a b.wav" is the one argument /Lfa b.wav), and
 // "" gives an empty argument.
+//
+// The rule in full:
+// - blanks (space, tab) outside quotes end an argument; runs of them count as
+//   one, and blanks at either end of the line give no argument;
+// - a double quote switches grouping on or off and is itself dropped; an
+//   argument exists as soon as it has a character or a quote;
+// - a backslash is an ordinary character, so paths keep every character;
+// - a quote left open groups up to the end of the line.
+// Lines whose quotes are not plain value delimiters (see quotesDelimitValues)
+// are refused by the interpreter before they are split.
 std::vector<std::string> splitCommandLine(const std::string& line);
 
+// True when every double quote of the line opens or closes a quoted value:
+// the quotes pair up, and each closing quote ends its argument (a blank or the
+// end of the line follows it). Callers enclose every value in quotes, so a
+// line that fails this has a value containing a double quote.
+bool quotesDelimitValues(const std::string& line);
+
+// The arguments the interpreter runs: the split line without a leading
+// "cmd.exe /c" (both words case-insensitive). The first is the command.
+std::vector<std::string> commandArguments(const std::string& line);
+
+// A line for the log that says how a command failed: the result's own message
+// when it has one, otherwise a sentence made from the outcome, naming program
+// (the command's first argument).
+std::string describeFailure(const CommandResult& result, const std::string& program);
+
+// Runs one command line and waits for it.
+// - The built-ins del, ren, copy and move (names case-insensitive, written
+//   without quotes) run in this process: Exited with status 0, or status 1
+//   and a message saying what could not be done. See builtin_commands.h.
+// - Any other first argument is a program started with posix_spawnp (a bare
+//   name is looked up on PATH) with the remaining arguments; its environment
+//   is ours without SOX_OPTS. Exited with its status, Signalled with the
+//   signal, or NotStarted with the reason when it could not be started.
+// - Refused, not run, when quotesDelimitValues fails.
 class CommandInterpreter : public CommandRunner {
 public:
     CommandResult run(const std::string& commandLine) override;

@@ -1,0 +1,223 @@
+#include "tools/builtin_commands.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace wexlo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CommandResult done(std::string message = {}) {
+    return {CommandResult::Outcome::Exited, 0, std::move(message)};
+}
+
+CommandResult failed(std::string message) {
+    return {CommandResult::Outcome::Exited, 1, std::move(message)};
+}
+
+std::string failureText(const std::string& what, const std::error_code& error) {
+    return what + ": " + error.message();
+}
+
+bool hasWildcard(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(fs::symlink_status(path, ignored));
+}
+
+bool exists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The source of ren, copy and move: an existing file, not a folder.
+std::string sourceProblem(const std::string& source) {
+    if (!exists(source)) return source + " was not found";
+    if (isFolder(source)) return source + " is a folder, not a file";
+    return {};
+}
+
+// Deletes the files one pattern names. Adds to `problems`; returns how many it matched.
+int deleteMatching(const std::string& pattern, std::vector<std::string>& problems) {
+    const std::string::size_type slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+
+    if (hasWildcard(folder)) {
+        problems.push_back("Wildcards may stand only in the file name: " + pattern);
+        return 0;
+    }
+    if (name.empty()) {
+        problems.push_back(pattern + " is a folder, not a file");
+        return 0;
+    }
+
+    std::vector<fs::path> matches;
+    if (!hasWildcard(name)) {
+        if (!exists(pattern)) return 0;
+        matches.emplace_back(pattern);
+    } else {
+        // Names are gathered first and deleted afterwards, so the listing
+        // never runs over a folder that is changing under it.
+        std::error_code error;
+        fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), error);
+        if (error) {
+            problems.push_back(failureText("Could not read the folder of " + pattern, error));
+            return 0;
+        }
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            const fs::path& path = entries->path();
+            if (matchesPattern(path.filename().string(), name)) matches.push_back(path);
+        }
+        if (error) {
+            problems.push_back(failureText("Could not read the folder of " + pattern, error));
+            return 0;
+        }
+    }
+
+    int matched = 0;
+    for (const fs::path& path : matches) {
+        const std::string text = folder + path.filename().string();
+        if (isFolder(path)) {
+            // A folder whose name fits a wildcard is left alone; named outright it is a mistake.
+            if (!hasWildcard(name)) problems.push_back(text + " is a folder, not a file");
+            continue;
+        }
+        ++matched;
+        if (std::remove(path.c_str()) != 0) {
+            problems.push_back("Could not delete " + text + ": " + std::strerror(errno));
+        }
+    }
+    return matched;
+}
+
+CommandResult deleteFiles(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) return failed("del needs a file name or pattern");
+    std::vector<std::string> problems;
+    std::vector<std::string> unmatched;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::size_t problemsBefore = problems.size();
+        if (deleteMatching(arguments[i], problems) == 0 && problems.size() == problemsBefore) {
+            unmatched.push_back(arguments[i]);
+        }
+    }
+    std::string message;
+    for (const std::string& problem : problems) message += (message.empty() ? "" : "; ") + problem;
+    if (!problems.empty()) return failed(message);
+    for (const std::string& pattern : unmatched) message += (message.empty() ? "" : "; ") + ("No file matches " + pattern);
+    return done(message);
+}
+
+CommandResult renameFile(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) return failed("ren needs two arguments: a file and its new name");
+    const std::string& source = arguments[1];
+    const std::string& newName = arguments[2];
+    if (std::string problem = sourceProblem(source); !problem.empty()) return failed(problem);
+    if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos) {
+        return failed("The new name of " + source + " must be a file name without a folder: " + newName);
+    }
+    const std::string::size_type slash = source.rfind('/');
+    const std::string target = (slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + newName;
+    if (isFolder(target)) return failed("Could not rename " + source + " to " + newName + ": a folder has that name");
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        return failed("Could not rename " + source + " to " + newName + ": " + std::strerror(errno));
+    }
+    return done();
+}
+
+// Checks shared by copy and move; empty when the two paths may go ahead.
+std::string copyProblem(const std::string& command, const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) return command + " needs two arguments: a file and its destination";
+    const std::string& source = arguments[1];
+    const std::string& destination = arguments[2];
+    if (std::string problem = sourceProblem(source); !problem.empty()) return problem;
+    if (destination.empty()) return command + " needs a destination for " + source;
+    if (isFolder(destination)) return destination + " is a folder; give the full path of the file";
+    return {};
+}
+
+CommandResult copyFile(const std::vector<std::string>& arguments) {
+    if (std::string problem = copyProblem("copy", arguments); !problem.empty()) return failed(problem);
+    const std::string& source = arguments[1];
+    const std::string& destination = arguments[2];
+    std::error_code error;
+    // Copying a file onto itself would empty it before reading it.
+    if (exists(destination) && fs::equivalent(source, destination, error)) {
+        return failed(source + " cannot be copied onto itself");
+    }
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (error) return failed(failureText("Could not copy " + source + " to " + destination, error));
+    return done();
+}
+
+CommandResult moveFile(const std::vector<std::string>& arguments) {
+    if (std::string problem = copyProblem("move", arguments); !problem.empty()) return failed(problem);
+    const std::string& source = arguments[1];
+    const std::string& destination = arguments[2];
+    if (std::rename(source.c_str(), destination.c_str()) == 0) return done();
+    if (errno != EXDEV) {
+        return failed("Could not move " + source + " to " + destination + ": " + std::strerror(errno));
+    }
+    // Another file system: copy, and remove the source only once the copy is complete.
+    std::error_code error;
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (error) return failed(failureText("Could not move " + source + " to " + destination, error));
+    if (std::remove(source.c_str()) != 0) {
+        return failed("Moved " + source + " to " + destination + " but could not remove it: " + std::strerror(errno));
+    }
+    return done();
+}
+
+}  // namespace
+
+bool isBuiltinCommand(const std::string& name) {
+    for (const char* builtin : {"del", "ren", "copy", "move"}) {
+        if (strcasecmp(name.c_str(), builtin) == 0) return true;
+    }
+    return false;
+}
+
+CommandResult runBuiltinCommand(const std::vector<std::string>& arguments) {
+    const char* name = arguments.empty() ? "" : arguments.front().c_str();
+    if (strcasecmp(name, "del") == 0) return deleteFiles(arguments);
+    if (strcasecmp(name, "ren") == 0) return renameFile(arguments);
+    if (strcasecmp(name, "copy") == 0) return copyFile(arguments);
+    if (strcasecmp(name, "move") == 0) return moveFile(arguments);
+    return failed(std::string("Not a built-in command: ") + name);
+}
+
+bool matchesPattern(const std::string& name, const std::string& pattern) {
+    std::size_t n = 0;
+    std::size_t p = 0;
+    // Where the last * stood and how much of the name it had taken, to widen it on a mismatch.
+    std::size_t starAt = std::string::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            starName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string::npos) {
+            p = starAt + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace wexlo
