@@ -120,7 +120,15 @@ bool WaveFile::CreateOutput(const std::string& path) {
     writerBuffer_.reset(new (std::nothrow) char[kStreamBufferSize]);
     if (writerBuffer_) std::setvbuf(writer_, writerBuffer_.get(), _IOFBF, kStreamBufferSize);
     dataLength_ = 0;
-    return WriteHeader(writer_);
+    if (!WriteHeader(writer_)) return false;
+    // The first header goes to disk now, so that a run that stops before Close
+    // still leaves a valid (empty) file rather than whatever stdio had flushed.
+    if (std::fflush(writer_) != 0) {
+        lastError_ = "Error writing header";
+        headerDirty_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool WaveFile::WriteHeader(std::FILE* file) {
@@ -154,14 +162,18 @@ bool WaveFile::Close() {
         return true;
     }
     if (writer_ == nullptr) return true;
-    bool ok = true;
+    // With a large stream buffer, samples and header reach the disk only when
+    // flushed; a failing flush means they were lost, which must not pass as success.
+    bool ok = std::fflush(writer_) == 0;
+    if (!ok) lastError_ = "Couldn't write samples";
     if (headerDirty_) {
         const off_t position = ftello(writer_);
-        ok = WriteHeader(writer_);
+        if (!WriteHeader(writer_) || std::fflush(writer_) != 0) {
+            lastError_ = "Error writing header";
+            ok = false;
+        }
         if (position >= 0) fseeko(writer_, position, SEEK_SET);
     }
-    // With a large buffer, samples may reach the disk only now; a failing
-    // flush means they were lost, which must not pass as success.
     if (std::fclose(writer_) != 0 && ok) {
         lastError_ = "Couldn't write samples";
         ok = false;
