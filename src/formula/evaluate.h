@@ -12,3 +12,8 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
                     const std::string& channelTag);
 
 }  // namespace wexlo
+
+namespace wexlo {
+// The number a formula's number text stands for ("0.7" → 0.7, "0,7" → 0, "1.2.3" → 1.2).
+float parseFormulaNumber(const std::string& text);
+}  // namespace wexlo

@@ -1,0 +1,172 @@
+#include "app/conversion_run.h"
+
+#include "app/channels.h"
+#include "formula/evaluate.h"
+#include "formula/operands.h"
+#include "formula/path_functions.h"
+#include "formula/polish.h"
+#include "ops/split_stereo.h"
+#include "tools/quoting.h"
+#include "tools/run_logged.h"
+
+namespace wexlo {
+namespace {
+
+const char* const kBlank = " ";
+const char* const kSeparator = "_____________________________________________________";
+
+// A formula that is one operand written bare: its Polish form is the operand and one blank.
+bool isLoneOperand(const ProjectState& state, const ChannelInfo& channel) {
+    return state.*channel.formula + " " == state.*channel.polish;
+}
+
+void convertAll(RunContext& context) {
+    ProjectState& state = context.state;
+    for (const ChannelInfo& channel : kChannels) {
+        if ((state.*channel.formula).empty()) {
+            state.*channel.polish = "";
+            state.*channel.operatorCount = 0.0f;
+            continue;
+        }
+        convertToPolish(state, context.messages, state.*channel.formula);
+        state.*channel.operatorCount = state.parsedOperatorCount;
+        state.*channel.polish = state.parsedPolish;
+    }
+    if (state.operatorsTotal == 0.0f) state.operatorsTotal = 1.0f;
+}
+
+// A lone operand names a file that already exists (an input, or a channel made
+// before): the channel file is a copy of it, so every channel with a formula
+// ends with its file.
+bool copyLoneOperand(RunContext& context, const ChannelInfo& channel) {
+    const std::string operand = context.state.*channel.formula;
+    const auto source = operandFile(operand, context.fields);
+    const std::string& target = context.fields.*channel.outputName;
+    if (!source) {
+        context.log.appendLine("\"" + operand + "\" names no file, so " + fileNamePart(target) + " was not made");
+        return false;
+    }
+    if (*source == target) return true;
+    return runAndLog(context, "cmd.exe /c copy " + wexlo::quoted(*source) + " " + wexlo::quoted(target)).succeeded();
+}
+
+// Stereo mode: the split file is removed, or becomes the channel file when the
+// channel's formula is that very input ("FL" for FL').
+bool disposeOfSplitFile(RunContext& context, const ChannelInfo& channel, const std::string& splitFile,
+                        const char* inputName) {
+    ProjectState& state = context.state;
+    const std::string& target = context.fields.*channel.outputName;
+    if (!isLoneOperand(state, channel)) {
+        runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
+        return true;
+    }
+    if (state.*channel.formula != inputName) {
+        // Another operand stands for this channel: its file is copied, the split file goes.
+        const bool copied = copyLoneOperand(context, channel);
+        runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
+        return copied;
+    }
+    // The rename keeps the split file in its own folder; when the output lies
+    // elsewhere the file is moved there instead, so it ends at the channel's name.
+    std::string line;
+    if (directoryPart(splitFile) == directoryPart(target)) {
+        line = "cmd.exe /c ren " + wexlo::quoted(splitFile) + " " +
+               wexlo::quoted(stripExtension(fileNamePart(context.fields.outputPath)) + channel.tag + ".wav");
+    } else {
+        line = "cmd.exe /c move " + wexlo::quoted(splitFile) + " " + wexlo::quoted(target);
+    }
+    return runAndLog(context, line).succeeded();
+}
+
+}  // namespace
+
+RunReport runConversion(RunContext& context) {
+    ProjectState& state = context.state;
+    WindowFields& fields = context.fields;
+    RunLog& log = context.log;
+    RunReport report;
+
+    log.appendLine("Starting");
+    log.appendLine(kBlank);
+    log.setProgressRange();
+    state.operatorsDone = 0.0f;
+    state.operatorsTotal = 0.0f;
+    state.channelProgressEnd = 0.0f;
+
+    const bool stereoMode = !fields.stereoInput.empty();
+    if (stereoMode) {
+        fields.inputFL = stripExtension(fields.stereoInput) + "_L.wav";
+        fields.inputFR = stripExtension(fields.stereoInput) + "_R.wav";
+        if (!SplitStereo(context, fields.stereoInput, fields.inputFL, fields.inputFR)) {
+            report.failedChannels.push_back("stereo split");
+        }
+    }
+
+    if (fields.inputFL.empty() && fields.inputFR.empty()) {
+        log.appendLine("Missing input files(s) !!!");
+        log.setProgress(100);
+        report.missingInput = true;
+        return report;
+    }
+
+    deriveOutputNames(fields);
+    for (const std::string* name : {&fields.outFL, &fields.outFR, &fields.outFC, &fields.outLFE, &fields.outSL,
+                                    &fields.outSR, &fields.outAc3_1, &fields.outAc3_2}) {
+        log.appendLine(*name);
+    }
+
+    convertAll(context);
+
+    for (const ChannelInfo& channel : kChannels) {
+        state.operatorsDone += state.*channel.operatorCount;
+        const bool hasFormula = !(state.*channel.formula).empty();
+        if (isLoneOperand(state, channel)) {
+            // FL' and FR' are settled at clean-up, after the split files have served.
+            const bool settledLater = channel.outputName == &WindowFields::outFL ||
+                                      channel.outputName == &WindowFields::outFR;
+            if (!settledLater && !copyLoneOperand(context, channel)) report.failedChannels.push_back(channel.name);
+            continue;
+        }
+        log.appendLine(kSeparator);
+        log.appendLine(kBlank);
+        log.appendLine(channel.label + state.*channel.polish);
+        state.channelProgressStart = state.channelProgressEnd;
+        state.channelProgressEnd = state.operatorsDone * 100.0f / state.operatorsTotal;
+        const bool made = evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount, channel.tag);
+        if (hasFormula && !made) {
+            log.appendLine("Channel " + std::string(channel.name) + " failed: " +
+                           fileNamePart(fields.*channel.outputName) + " was not made");
+            report.failedChannels.push_back(channel.name);
+        }
+    }
+
+    // Clean-up: temporary files, then the two inputs.
+    const CommandResult removed =
+        context.commands.run("cmd.exe /c del " + wexlo::quoted(directoryPart(fields.outputPath) + "$temp_*.wav"));
+    if (!removed.succeeded()) log.appendLine(describeFailure(removed, "del"));
+    for (const ChannelInfo* channel : {&kChannels[0], &kChannels[1]}) {
+        const bool isLeft = channel == &kChannels[0];
+        bool made = true;
+        if (stereoMode) {
+            made = disposeOfSplitFile(context, *channel, isLeft ? fields.inputFL : fields.inputFR,
+                                      isLeft ? "FL" : "FR");
+        } else if (isLoneOperand(state, *channel)) {
+            made = copyLoneOperand(context, *channel);
+        }
+        if (!made) report.failedChannels.push_back(channel->name);
+    }
+
+    log.appendLine(kSeparator);
+    log.appendLine(kBlank);
+    log.appendLine("Finished");
+    log.setProgress(100);
+
+    if (!report.failedChannels.empty()) {
+        std::string list;
+        for (const std::string& name : report.failedChannels) list += (list.empty() ? "" : ", ") + name;
+        context.messages.showError("The run did not complete: " + list);
+    }
+    return report;
+}
+
+}  // namespace wexlo

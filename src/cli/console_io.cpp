@@ -1,0 +1,39 @@
+#include "cli/console_io.h"
+
+#include <cstdio>
+#include <string>
+
+namespace wexlo {
+
+ConsoleLog::~ConsoleLog() { clearBar(); }
+
+void ConsoleLog::clearBar() {
+    if (!barShown_) return;
+    std::fputs("\r\033[K", stderr);
+    barShown_ = false;
+}
+
+void ConsoleLog::appendLine(const std::string& text) {
+    clearBar();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void ConsoleLog::setProgress(int position) {
+    if (!showProgress_) return;
+    constexpr int kWidth = 40;
+    const int filled = position * kWidth / 100;
+    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " +
+                      std::to_string(position) + "%";
+    std::fputs(bar.c_str(), stderr);
+    std::fflush(stderr);
+    barShown_ = true;
+}
+
+void ConsoleMessages::showError(const std::string& text) { std::fprintf(stderr, "Error: %s\n", text.c_str()); }
+
+void ConsoleMessages::showFileError(const FileError& error) { showError(fileErrorText(error)); }
+
+}  // namespace wexlo

@@ -1,0 +1,33 @@
+#pragma once
+// The runner's faces of RunLog and UserMessages: log lines on standard output,
+// messages and an optional progress bar on standard error.
+
+#include "app/run_log.h"
+#include "app/user_messages.h"
+
+namespace wexlo {
+
+class ConsoleLog : public RunLog {
+public:
+    explicit ConsoleLog(bool showProgress) : showProgress_(showProgress) {}
+    ~ConsoleLog() override;
+    void appendLine(const std::string& text) override;
+    void setProgressRange() override {}
+    void setProgress(int position) override;
+
+private:
+    void clearBar();
+    bool showProgress_;
+    bool barShown_ = false;
+};
+
+class ConsoleMessages : public UserMessages {
+public:
+    void showError(const std::string& text) override;
+    void showFileError(const FileError& error) override;
+    // There is nobody to ask: pickers answer as if cancelled.
+    std::optional<std::string> pickOpenFile(const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> pickSaveFile(const FileDialogOptions&) override { return std::nullopt; }
+};
+
+}  // namespace wexlo

@@ -1,0 +1,96 @@
+#include "cli/options.h"
+
+#include <array>
+
+namespace wexlo {
+
+const char* const kRunnerUsage =
+    "Usage: wexlo-run [options]\n"
+    "Turns a stereo recording (or two mono files) into the six channel files of a 5.1 set.\n"
+    "\n"
+    "  -p, --project FILE         read a project file\n"
+    "  -s, --stereo FILE          stereo input, split into FL and FR\n"
+    "      --fl FILE              front-left mono input\n"
+    "      --fr FILE              front-right mono input\n"
+    "  -o, --output FILE          output path; the channel files are named after it\n"
+    "      --formula-fl TEXT      formula of FL' (also --formula-fr, -fc, -lfe, -sl, -sr)\n"
+    "      --sox PATH             SoX program for the low-pass operator\n"
+    "      --editor PATH          wave editor\n"
+    "      --ac3-1 PATH           first AC3 encoder\n"
+    "      --ac3-2 PATH           second AC3 encoder\n"
+    "      --encode 1|2           after a run without failures, encode with the first or second AC3 encoder\n"
+    "      --no-config            do not read ./config.ini\n"
+    "      --polish FORMULA       print the Polish form and the operator count; run nothing\n"
+    "  -q, --quiet                no progress bar\n"
+    "  -h, --help                 this text\n"
+    "      --version              the version\n"
+    "\n"
+    "Values apply in this order: default formulas, ./config.ini, --project, the other options.\n"
+    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error.\n";
+
+namespace {
+
+// Options that set one value, under their long name.
+constexpr std::array<const char*, 14> kValueOptions{
+    "--stereo",     "--fl",         "--fr",          "--output",     "--formula-fl", "--formula-fr", "--formula-fc",
+    "--formula-lfe", "--formula-sl", "--formula-sr", "--sox",        "--editor",     "--ac3-1",      "--ac3-2"};
+
+std::string longName(const std::string& option) {
+    if (option == "-p") return "--project";
+    if (option == "-s") return "--stereo";
+    if (option == "-o") return "--output";
+    if (option == "-q") return "--quiet";
+    if (option == "-h") return "--help";
+    return option;
+}
+
+}  // namespace
+
+std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error) {
+    RunnerOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = longName(arguments[i]);
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto takeValue = [&]() -> std::optional<std::string> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+
+        if (name == "--help") options.help = true;
+        else if (name == "--version") options.version = true;
+        else if (name == "--quiet") options.quiet = true;
+        else if (name == "--no-config") options.readConfig = false;
+        else if (name == "--project" || name == "--polish" || name == "--encode") {
+            auto value = takeValue();
+            if (!value) return std::nullopt;
+            if (name == "--project") options.project = *value;
+            else if (name == "--polish") options.polish = *value;
+            else if (*value == "1" || *value == "2") options.encode = *value == "1" ? 1 : 2;
+            else {
+                error = "--encode takes 1 or 2, not " + *value;
+                return std::nullopt;
+            }
+        } else {
+            bool known = false;
+            for (const char* option : kValueOptions) known = known || name == option;
+            if (!known) {
+                error = "unknown option " + arguments[i];
+                return std::nullopt;
+            }
+            auto value = takeValue();
+            if (!value) return std::nullopt;
+            options.values.emplace_back(name, *value);
+        }
+    }
+    return options;
+}
+
+}  // namespace wexlo

@@ -1,0 +1,117 @@
+#include "formula/evaluate.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "formula/operands.h"
+#include "formula/path_functions.h"
+#include "ops/operators.h"
+#include "tools/low_pass.h"
+
+namespace wexlo {
+namespace {
+
+struct Entry {
+    std::string text;
+    std::optional<std::string> path;  // none for numbers and unknown names
+};
+
+bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isOperator(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '~' || c == '^' || c == '@' || c == '&';
+}
+
+constexpr float kDecay = 0.8f;
+
+}  // namespace
+
+// Leading digits with at most one full stop; anything else ends the number, and
+// a text without a digit is 0. Independent of the process locale.
+float parseFormulaNumber(const std::string& text) {
+    std::size_t end = 0;
+    bool seenStop = false;
+    bool seenDigit = false;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c >= '0' && c <= '9') {
+            seenDigit = true;
+        } else if (c == '.' && !seenStop) {
+            seenStop = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit) return 0.0f;
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + end, value);
+    return static_cast<float>(value);
+}
+
+bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
+                    const std::string& channelTag) {
+    ProjectState& state = context.state;
+    const WindowFields& fields = context.fields;
+    const std::string text = polish + " ";
+    std::vector<Entry> stack;
+    int k = 0;
+    bool channelFileMade = false;
+
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isNumberStart(c) || isNameStart(c)) {
+            const std::size_t end = text.find(' ', at);
+            std::string token = text.substr(at, end - at);
+            auto path = isNameStart(c) ? operandFile(token, fields) : std::nullopt;
+            stack.push_back({std::move(token), std::move(path)});
+            at = end;
+            continue;
+        }
+        if (!isOperator(c)) continue;  // blanks, and tokens of characters outside the formula alphabet
+
+        if (stack.size() < 2) {
+            // The rest of the formula cannot be trusted: abandon it.
+            context.messages.showError("Wrong formula: " + text);
+            return false;
+        }
+        const Entry& left = stack[stack.size() - 2];
+        const Entry& right = stack.back();
+        for (const Entry* operand : {&left, &right}) {
+            const bool isFileOperand = operand == &left || c == '+' || c == '-';
+            if (isFileOperand && !operand->path) {
+                context.log.appendLine("Operand \"" + operand->text + "\" names no file");
+                return false;
+            }
+        }
+
+        ++k;
+        const double start = state.channelProgressStart;
+        state.stepProgressEnd =
+            static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) * k / operatorCount);
+        const bool last = static_cast<float>(k) == operatorCount;
+        const std::string output = last ? stripExtension(fields.outputPath) + channelTag + ".wav"
+                                        : directoryPart(fields.outputPath) + "$temp_" + std::to_string(k) + ".wav";
+
+        const std::string& in = *left.path;
+        bool done = false;
+        switch (c) {
+            case '+': done = MixWaves(context, in, *right.path, output); break;
+            case '-': done = DiffWaves(context, in, *right.path, output); break;
+            case '*': done = ScaleVolume(context, in, output, parseFormulaNumber(right.text)); break;
+            case '~': done = LowPassWave(context, in, output, right.text); break;
+            case '^': done = DelayWave(context, in, output, parseFormulaNumber(right.text)); break;
+            case '@': done = EchoWave(context, in, output, parseFormulaNumber(right.text), kDecay); break;
+            case '&': done = ReverbWave(context, in, output, parseFormulaNumber(right.text), kDecay); break;
+        }
+        if (!done) return false;  // the operation has said why
+
+        if (last) channelFileMade = true;
+        else stack[stack.size() - 2].path = output;
+        state.channelProgressStart = state.stepProgressEnd;
+        stack.pop_back();
+    }
+    return channelFileMade;
+}
+
+}  // namespace wexlo

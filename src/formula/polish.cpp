@@ -1,0 +1,97 @@
+#include "formula/polish.h"
+
+#include <climits>
+#include <vector>
+
+namespace wexlo {
+namespace {
+
+bool isNameStart(unsigned char c) {
+    return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+
+// A name ends only at an operator or a parenthesis; digits, blanks and
+// anything else belong to it.
+bool endsName(char c) {
+    switch (c) {
+        case '+': case '-': case '*': case '~': case '&': case '@': case '^': case '(': case ')':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Weight offset above the nesting level, or 0 for a character that is no operator.
+int operatorOffset(char c) {
+    switch (c) {
+        case '+': case '-':
+            return 4;
+        case '*': case '~': case '^': case '@': case '&':
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+struct PendingOperator {
+    char symbol;
+    int weight;
+};
+
+}  // namespace
+
+void convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula) {
+    std::string& polish = state.parsedPolish;
+    polish.clear();
+    state.parsedOperatorCount = 0.0f;
+
+    int level = 0;
+    // Lower than any weight an operator can get, even at a negative level.
+    int weight = INT_MIN;
+    std::vector<PendingOperator> pending;
+
+    const std::size_t length = formula.size();
+    for (std::size_t at = 0; at < length; ++at) {
+        const char c = formula[at];
+        const auto u = static_cast<unsigned char>(c);
+        if (isNameStart(u)) {
+            std::size_t end = at;
+            while (end < length && !endsName(formula[end])) ++end;
+            polish.append(formula, at, end - at).push_back(' ');
+            at = end - 1;
+        } else if (isNumberChar(u)) {
+            std::size_t end = at;
+            while (end < length && isNumberChar(static_cast<unsigned char>(formula[end]))) ++end;
+            polish.append(formula, at, end - at).push_back(' ');
+            at = end - 1;
+        } else if (c == '(') {
+            level += 10;
+        } else if (c == ')') {
+            level -= 10;
+            if (level < 0) messages.showError("More closing parenthesis in the formula " + formula);
+        } else {
+            // One of the seven operators, or any other character, which becomes an
+            // operator token of its own with the weight of the operator before it.
+            if (const int offset = operatorOffset(c); offset != 0) weight = level + offset;
+            state.parsedOperatorCount += 1.0f;
+            state.operatorsTotal += 1.0f;
+            while (!pending.empty() && pending.back().weight >= weight) {
+                polish.push_back(' ');
+                polish.push_back(pending.back().symbol);
+                pending.pop_back();
+            }
+            pending.push_back({c, weight});
+        }
+    }
+
+    if (level >= 10) messages.showError("Missing closing parenthesis in the formula " + formula);
+    while (!pending.empty()) {
+        polish.push_back(' ');
+        polish.push_back(pending.back().symbol);
+        pending.pop_back();
+    }
+}
+
+}  // namespace wexlo

@@ -1,0 +1,106 @@
+// "^" delay, "@" echo and "&" reverb: one pass over the input through a delay line.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "formula/path_functions.h"
+#include "ops/delay_line.h"
+#include "ops/operators.h"
+#include "ops/stream_frame.h"
+
+namespace wexlo {
+namespace {
+
+// Echo and reverb: the delay in samples, truncated; 0 or less acts as 1. A delay
+// longer than the file is the same as one of the file's length, because no slot
+// returns inside the file either way, so the ring never outgrows the input.
+std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint32_t count) {
+    const double samples = std::trunc(input.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
+    if (!(samples >= 1.0)) return 1;
+    if (samples >= count) return std::max<std::uint32_t>(count, 1);
+    return static_cast<std::size_t>(samples);
+}
+
+StreamSpec effectSpec(const std::string& name, const std::string& input, const std::string& output,
+                      const std::string& numbers) {
+    StreamSpec spec;
+    spec.logLine = fileNamePart(output) + " = " + name + "(" + fileNamePart(input) + "," + numbers + ")";
+    spec.firstInput = input;
+    spec.output = output;
+    return spec;
+}
+
+}  // namespace
+
+bool DelayWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds) {
+    StreamSpec spec = effectSpec("Delay", input, output, formatFixed2(milliseconds));
+    auto line = std::make_shared<DelayLine>();
+    auto shifted = std::make_shared<bool>(false);
+    spec.setUp = [line, shifted, milliseconds](const WaveFile& in, std::uint32_t count) {
+        // The samples whose index lies below the delay (kept in single precision)
+        // are silent, and the input follows them from its start.
+        const float delay = static_cast<float>(in.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
+        const double silent = delay > 0.0f ? std::ceil(static_cast<double>(delay)) : 0.0;
+        *shifted = silent >= 1.0;
+        return line->allocate(silent >= count ? count : static_cast<std::size_t>(silent));
+    };
+    spec.process = [line, shifted](const Block& block) {
+        if (!*shifted) {
+            std::copy(block.first, block.first + block.count, block.out);
+            return;
+        }
+        line->process(block, [](const float* in, float* out, float* slots, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = slots[i];
+                slots[i] = in[i];
+            }
+        });
+    };
+    return streamOperation(context, spec);
+}
+
+bool EchoWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
+              float decay) {
+    StreamSpec spec =
+        effectSpec("Echo", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
+    auto line = std::make_shared<DelayLine>();
+    spec.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
+        return line->allocate(ringLength(in, milliseconds, count));
+    };
+    const double weight = static_cast<double>(decay);
+    spec.process = [line, weight](const Block& block) {
+        // Half the input plus decay/2 of the input one ring length earlier.
+        line->process(block, [weight](const float* in, float* out, float* slots, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = static_cast<float>(in[i] / 2.0 + (slots[i] * weight) / 2.0);
+                slots[i] = in[i];
+            }
+        });
+    };
+    return streamOperation(context, spec);
+}
+
+bool ReverbWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
+                float decay) {
+    StreamSpec spec =
+        effectSpec("Reverb", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
+    auto line = std::make_shared<DelayLine>();
+    spec.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
+        return line->allocate(ringLength(in, milliseconds, count));
+    };
+    const double feedback = static_cast<double>(decay) / 2.0;
+    spec.process = [line, feedback](const Block& block) {
+        // The line feeds back on itself: each return is decay/2 of the one before.
+        line->process(block, [feedback](const float* in, float* out, float* slots, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = slots[i];
+                out[i] = static_cast<float>(in[i] / 2.0 + v / 2.0);
+                slots[i] = static_cast<float>(feedback * v + in[i] / 2.0);
+            }
+        });
+    };
+    return streamOperation(context, spec);
+}
+
+}  // namespace wexlo

@@ -1,0 +1,49 @@
+#pragma once
+// A ring of delay slots, sized once per call. Blocks are processed in runs of
+// consecutive slots, so an effect's inner loop has no wrap-around test and the
+// compiler can vectorise it.
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/stream_frame.h"
+
+namespace wexlo {
+
+class DelayLine {
+public:
+    // Slots start as silence. Returns an error text when the ring cannot be allocated.
+    std::optional<std::string> allocate(std::size_t slots) {
+        try {
+            ring_.assign(std::max<std::size_t>(slots, 1), 0.0f);
+        } catch (const std::bad_alloc&) {
+            return "the delay of " + std::to_string(slots) + " samples does not fit in memory";
+        }
+        position_ = 0;
+        return std::nullopt;
+    }
+
+    // step(in, out, slots, n): n samples whose slots lie side by side; each slot
+    // holds the value written one ring length earlier and receives the new one.
+    template <class Step>
+    void process(const Block& block, Step step) {
+        std::size_t done = 0;
+        while (done < block.count) {
+            const std::size_t run = std::min(block.count - done, ring_.size() - position_);
+            step(block.first + done, block.out + done, ring_.data() + position_, run);
+            done += run;
+            position_ += run;
+            if (position_ == ring_.size()) position_ = 0;
+        }
+    }
+
+private:
+    std::vector<float> ring_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace wexlo

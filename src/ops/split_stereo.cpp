@@ -1,0 +1,53 @@
+// The left and right halves of a stereo source as two mono files. A mono
+// source gives two copies of its channel; a source with more channels gives
+// its first two.
+
+#include "ops/split_stereo.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ops/stream_frame.h"
+
+namespace wexlo {
+
+bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::string& leftPath,
+                 const std::string& rightPath) {
+    WaveFile source;
+    if (!openLoggedInput(context, source, sourcePath)) return false;
+    const std::size_t channels = source.channels();
+    if (channels == 0) {
+        context.log.appendLine("Cannot read " + sourcePath + ": the file has no channels");
+        return false;
+    }
+
+    StagedOutput left(context, leftPath);
+    StagedOutput right(context, rightPath);
+    if (!left.create(source, 1) || !right.create(source, 1)) return false;
+    context.log.setProgressRange();
+
+    const std::size_t second = channels > 1 ? 1 : 0;
+    const std::size_t framesPerBlock = std::max<std::size_t>(kBlockSamples / channels, 1);
+    std::vector<float> interleaved(framesPerBlock * channels);
+    std::vector<float> leftValues(framesPerBlock);
+    std::vector<float> rightValues(framesPerBlock);
+    // Whole frames only: an incomplete last frame is not copied.
+    std::size_t framesLeft = source.SampleCount() / channels;
+    while (framesLeft > 0) {
+        const std::size_t frames = std::min(framesLeft, framesPerBlock);
+        if (!source.ReadValues(interleaved.data(), frames * channels)) {
+            context.log.appendLine("Cannot read " + sourcePath + ": " + source.LastError());
+            return false;
+        }
+        for (std::size_t f = 0; f < frames; ++f) {
+            leftValues[f] = interleaved[f * channels];
+            rightValues[f] = interleaved[f * channels + second];
+        }
+        if (!left.write(leftValues.data(), frames) || !right.write(rightValues.data(), frames)) return false;
+        framesLeft -= frames;
+    }
+    source.Close();
+    return left.commit() && right.commit();
+}
+
+}  // namespace wexlo

@@ -1,0 +1,126 @@
+#include "ops/stream_frame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "formula/path_functions.h"
+
+namespace wexlo {
+namespace {
+
+const char* reasonOf(const WaveFile& file) {
+    const char* error = file.LastError();
+    return error ? error : "unknown error";
+}
+
+// Reads count samples, or as many as remain, and fills the rest of the block with silence.
+bool readBlock(WaveFile& file, std::uint32_t& remaining, float* values, std::size_t count) {
+    const std::size_t available = std::min<std::size_t>(remaining, count);
+    std::fill(values + available, values + count, 0.0f);
+    remaining -= static_cast<std::uint32_t>(available);
+    return available == 0 || file.ReadValues(values, available);
+}
+
+}  // namespace
+
+bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path) {
+    if (file.OpenInput(path)) return true;
+    context.log.appendLine("Cannot read " + path + ": " + reasonOf(file));
+    return false;
+}
+
+std::string stagingPathFor(const std::string& path) { return directoryPart(path) + ".~" + fileNamePart(path); }
+
+StagedOutput::StagedOutput(RunContext& context, std::string path)
+    : context_(context), path_(std::move(path)), stagingPath_(stagingPathFor(path_)) {}
+
+StagedOutput::~StagedOutput() {
+    if (created_ && !committed_) {
+        file_.Close();
+        std::remove(stagingPath_.c_str());
+    }
+}
+
+bool StagedOutput::fail(const std::string& reason) {
+    context_.log.appendLine("Cannot write " + path_ + ": " + reason);
+    return false;
+}
+
+bool StagedOutput::create(const WaveFile& format, std::optional<std::uint16_t> channels) {
+    file_.TakeFormatFrom(format);
+    if (channels) file_.SetChannelCount(*channels);
+    if (!file_.CreateOutput(stagingPath_)) {
+        created_ = file_.isOutput();
+        return fail(reasonOf(file_));
+    }
+    created_ = true;
+    return true;
+}
+
+bool StagedOutput::write(const float* values, std::size_t count) {
+    return file_.WriteValues(values, count) || fail(reasonOf(file_));
+}
+
+bool StagedOutput::commit() {
+    if (!file_.Close()) return fail(reasonOf(file_));
+    if (std::rename(stagingPath_.c_str(), path_.c_str()) != 0) return fail("cannot rename the finished file");
+    committed_ = true;
+    return true;
+}
+
+bool streamOperation(RunContext& context, const StreamSpec& spec) {
+    context.log.appendLine(spec.logLine);
+
+    WaveFile first;
+    WaveFile second;
+    if (!openLoggedInput(context, first, spec.firstInput)) return false;
+    if (spec.secondInput && !openLoggedInput(context, second, *spec.secondInput)) return false;
+
+    std::uint32_t firstLeft = first.SampleCount();
+    std::uint32_t secondLeft = spec.secondInput ? second.SampleCount() : 0;
+    std::uint32_t total = std::max(firstLeft, secondLeft);
+    if (spec.setUp) {
+        if (auto error = spec.setUp(first, total)) {
+            context.log.appendLine("Cannot process " + spec.firstInput + ": " + *error);
+            return false;
+        }
+    }
+
+    StagedOutput out(context, spec.output);
+    if (!out.create(first)) return false;
+    context.log.setProgressRange();
+
+    std::vector<float> in1(kBlockSamples);
+    std::vector<float> in2(spec.secondInput ? kBlockSamples : 0);
+    std::vector<float> result(kBlockSamples);
+    while (total > 0) {
+        const std::size_t count = std::min<std::size_t>(total, kBlockSamples);
+        if (!readBlock(first, firstLeft, in1.data(), count)) {
+            context.log.appendLine("Cannot read " + spec.firstInput + ": " + reasonOf(first));
+            return false;
+        }
+        if (spec.secondInput && !readBlock(second, secondLeft, in2.data(), count)) {
+            context.log.appendLine("Cannot read " + *spec.secondInput + ": " + reasonOf(second));
+            return false;
+        }
+        spec.process({in1.data(), spec.secondInput ? in2.data() : nullptr, result.data(), count});
+        if (!out.write(result.data(), count)) return false;
+        total -= static_cast<std::uint32_t>(count);
+    }
+
+    first.Close();
+    second.Close();
+    if (!out.commit()) return false;
+    context.log.setProgress(static_cast<int>(context.state.stepProgressEnd));
+    return true;
+}
+
+std::string formatFixed2(float value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace wexlo

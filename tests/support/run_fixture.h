@@ -1,0 +1,23 @@
+#pragma once
+// A RunContext over test doubles and a fresh folder.
+
+#include <gtest/gtest.h>
+
+#include "app/run_context.h"
+#include "recorders.h"
+#include "temp_dir.h"
+
+namespace wexlo::testing {
+
+class RunFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    ProjectState state;
+    WindowFields fields;
+    RecordingLog log;
+    ScriptedMessages messages;
+    RecordingRunner runner;
+    RunContext context{state, fields, log, messages, runner};
+};
+
+}  // namespace wexlo::testing
