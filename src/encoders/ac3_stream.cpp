@@ -14,10 +14,10 @@ namespace wexlo {
 
 namespace {
 
-std::string AvError(const char* what, int code) {
+std::string AvError(const std::string& what, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
-    return std::string(what) + ": " + text;
+    return what + ": " + text;
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, std::FILE* outpu
     }
     status = avcodec_open2(context_, codec, nullptr);
     if (status < 0) {
-        error = AvError(("cannot open the ac3 encoder at " + std::to_string(sampleRate) + " Hz and " +
-                         std::to_string(bitRateKbps) + " kb/s").c_str(),
+        error = AvError("cannot open the ac3 encoder at " + std::to_string(sampleRate) + " Hz and " +
+                            std::to_string(bitRateKbps) + " kb/s",
                         status);
         return false;
     }
@@ -105,10 +105,15 @@ bool Ac3Stream::EncodeFrame(std::string& error) {
 
 bool Ac3Stream::Finish(std::string& error) { return Send(nullptr, error); }
 
+std::string Ac3Stream::EncoderFailure(int status) const {
+    return AvError("the ac3 encoder failed at " + std::to_string(context_->bit_rate / 1000) + " kb/s", status);
+}
+
 bool Ac3Stream::Send(const AVFrame* frame, std::string& error) {
     int status = avcodec_send_frame(context_, frame);
     if (status < 0) {
-        error = AvError("the ac3 encoder refused a frame", status);
+        // Too low a bit rate for six channels shows only here, as a refused frame.
+        error = EncoderFailure(status);
         return false;
     }
     while ((status = avcodec_receive_packet(context_, packet_)) >= 0) {
@@ -122,7 +127,7 @@ bool Ac3Stream::Send(const AVFrame* frame, std::string& error) {
         }
     }
     if (status != AVERROR(EAGAIN) && status != AVERROR_EOF) {
-        error = AvError("the ac3 encoder failed", status);
+        error = EncoderFailure(status);
         return false;
     }
     return true;

@@ -32,6 +32,7 @@ public:
 
 private:
     bool Send(const AVFrame* frame, std::string& error);
+    std::string EncoderFailure(int status) const;
 
     AVCodecContext* context_ = nullptr;
     AVFrame* frame_ = nullptr;

@@ -1,0 +1,30 @@
+#pragma once
+// Looks at an AC3 file from outside, with FFmpeg's own ffprobe and ffmpeg.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wexlo::testing {
+
+struct StreamFacts {
+    std::string codec;
+    int channels = 0;
+    std::string layout;
+    long sampleRate = 0;
+    long bitRate = 0;
+    double duration = 0.0;  // seconds
+};
+
+StreamFacts ProbeStream(const std::string& file, const std::filesystem::path& scratch);
+
+// Decodes to six channels in the order FL FR FC LFE SL SR, as values of full scale 1.0.
+std::array<std::vector<float>, 6> DecodeChannels(const std::string& file, const std::filesystem::path& scratch);
+
+// Amplitude of the tone at frequency in samples[begin, begin + count) (Goertzel).
+double ToneAmplitude(const std::vector<float>& samples, std::size_t begin, std::size_t count, double frequency,
+                     double sampleRate);
+
+}  // namespace wexlo::testing
