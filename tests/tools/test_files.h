@@ -38,15 +38,15 @@ inline void writeExecutable(const std::string& path, const std::string& text) {
 
 // A shell script standing in for an outside program: it writes the number of
 // its arguments and then each argument on a line of its own to a record file,
-// and exits with the status given.
+// then runs the extra shell text given, and exits with the status given.
 class RecordingScript {
 public:
-    RecordingScript(const TempDir& dir, const std::string& name, int exitStatus = 0)
+    RecordingScript(const TempDir& dir, const std::string& name, int exitStatus = 0, const std::string& extra = {})
         : path(dir.file(name)), record(dir.file(name + ".record")) {
         writeExecutable(path, "#!/bin/sh\n"
                               "printf '%s\\n' \"$#\" > '" + record + "'\n"
-                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n"
-                              "exit " + std::to_string(exitStatus) + "\n");
+                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n" +
+                                  extra + "\nexit " + std::to_string(exitStatus) + "\n");
     }
 
     bool ran() const { return fileExists(record); }

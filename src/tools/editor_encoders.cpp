@@ -1,0 +1,104 @@
+#include "tools/editor_encoders.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "settings/file_error.h"
+#include "tools/quoting.h"
+#include "tools/run_logged.h"
+
+namespace wexlo {
+
+namespace {
+
+// Before the first run that got past its input check the names are empty,
+// and the encoders have nothing to work on.
+bool haveOutputNames(const WindowFields& fields) {
+    return !fields.outFL.empty() || !fields.outFR.empty();
+}
+
+// The channel list of the second encoder: one quoted path and CR LF per line,
+// in the order FL, FC, FR, SL, SR, LFE.
+std::string channelListText(const WindowFields& fields) {
+    std::string text;
+    for (const std::string* path : {&fields.outFL, &fields.outFC, &fields.outFR, &fields.outSL, &fields.outSR,
+                                    &fields.outLFE}) {
+        text += quoted(*path) + "\r\n";
+    }
+    return text;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates or empties outMux and writes the list; reports a failure the
+// standard way. errno is kept from the call that failed.
+bool writeChannelList(RunContext& context) {
+    const std::string& path = context.fields.outMux;
+    bool written = false;
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        written = writeAll(fd, channelListText(context.fields));
+        if (!written) error = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (!written) context.messages.showFileError(FileError{fileErrorKindFromErrno(error), path});
+    return written;
+}
+
+}  // namespace
+
+bool editChannelFile(RunContext& context, const std::string& channelFile) {
+    ProjectState& state = context.state;
+    if (!allQuotable(context.log, {state.editPath, channelFile})) return false;
+    // With no channel file the editor starts without a file argument; the blank stays.
+    state.commandLine = quoted(state.editPath) + " " + (channelFile.empty() ? std::string() : quoted(channelFile));
+    return runAndLog(context, state.commandLine).succeeded();
+}
+
+bool encodeSurcode(RunContext& context) {
+    ProjectState& state = context.state;
+    const WindowFields& f = context.fields;
+    if (!haveOutputNames(f)) return false;
+    if (!allQuotable(context.log, {state.ac3Path1, f.outFL, f.outFR, f.outFC, f.outSL, f.outSR, f.outLFE,
+                                   f.outAc3_1})) {
+        return false;
+    }
+    state.commandLine = quoted(state.ac3Path1) + " /Lf" + quoted(f.outFL) + " /Rf" + quoted(f.outFR) + " /C" +
+                        quoted(f.outFC) + " /Ls" + quoted(f.outSL) + " /Rs" + quoted(f.outSR) + " /Fx " +
+                        quoted(f.outLFE) + " /o" + quoted(f.outAc3_1);
+    return runAndLog(context, state.commandLine).succeeded();
+}
+
+bool encodeBeSw(RunContext& context) {
+    ProjectState& state = context.state;
+    const WindowFields& f = context.fields;
+    if (!haveOutputNames(f)) return false;
+    // The list file holds quoted paths too, so it is checked before it is written.
+    if (!allQuotable(context.log, {state.ac3Path2, f.outMux, f.outAc3_2, f.outFL, f.outFC, f.outFR, f.outSL, f.outSR,
+                                   f.outLFE})) {
+        return false;
+    }
+    if (!writeChannelList(context)) return false;
+    state.commandLine = quoted(state.ac3Path2) + " -core( -input " + quoted(f.outMux) + " -output " +
+                        quoted(f.outAc3_2) + "  ) -ac3enc( -b 448 -6ch -intel )";
+    return runAndLog(context, state.commandLine).succeeded();
+}
+
+}  // namespace wexlo

@@ -1,0 +1,240 @@
+#include "tools/editor_encoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recorders.h"
+#include "temp_dir.h"
+#include "test_files.h"
+#include "tools/command_interpreter.h"
+#include "tools/quoting.h"
+
+namespace wexlo {
+namespace {
+
+using testing::fileExists;
+using testing::readFile;
+using testing::RecordingLog;
+using testing::RecordingRunner;
+using testing::RecordingScript;
+using testing::ScriptedMessages;
+using testing::TempDir;
+using Lines = std::vector<std::string>;
+
+// The names a run with the output path "<dir>/out dir/movie.wav" derives.
+void setOutputNames(WindowFields& fields, const std::string& folder) {
+    const std::string base = folder + "/movie";
+    fields.outFL = base + "_FL.wav";
+    fields.outFR = base + "_FR.wav";
+    fields.outFC = base + "_FC.wav";
+    fields.outLFE = base + "_LFE.wav";
+    fields.outSL = base + "_SL.wav";
+    fields.outSR = base + "_SR.wav";
+    fields.outAc3_1 = base + ".ac3";
+    fields.outAc3_2 = base + ".ac3";
+    fields.outMux = base + ".mux";
+}
+
+class EditorEncoders : public ::testing::Test {
+protected:
+    EditorEncoders() {
+        std::filesystem::create_directory(outDir);
+        setOutputNames(fields, outDir);
+    }
+
+    TempDir dir;
+    const std::string outDir = dir.file("out dir");
+    ProjectState state;
+    WindowFields fields;
+    RecordingLog log;
+    ScriptedMessages messages;
+    CommandInterpreter interpreter;
+    RunContext context{state, fields, log, messages, interpreter};
+};
+
+TEST_F(EditorEncoders, EditorGetsTheChannelFile) {
+    RecordingScript editor(dir, "wave editor");
+    state.editPath = editor.path;
+
+    EXPECT_TRUE(editChannelFile(context, fields.outLFE));
+
+    const std::string line = "\"" + editor.path + "\" \"" + fields.outLFE + "\"";
+    EXPECT_EQ(state.commandLine, line);
+    EXPECT_EQ(log.lines, Lines{line});
+    EXPECT_EQ(editor.arguments(), Lines{fields.outLFE});
+}
+
+TEST_F(EditorEncoders, EditorBeforeAnyRunStartsWithoutAFileArgument) {
+    RecordingScript editor(dir, "wave editor");
+    state.editPath = editor.path;
+    fields = WindowFields{};
+
+    EXPECT_TRUE(editChannelFile(context, fields.outFL));
+
+    const std::string line = "\"" + editor.path + "\" ";
+    EXPECT_EQ(state.commandLine, line);
+    EXPECT_EQ(log.lines, Lines{line});
+    EXPECT_EQ(editor.arguments(), Lines{});
+    EXPECT_TRUE(messages.fileErrors.empty());
+}
+
+TEST_F(EditorEncoders, EditorFailureGetsALineAfterTheCommandLine) {
+    RecordingScript failing(dir, "failing editor", 3);
+    const std::string missing = dir.file("no editor");
+    const struct {
+        const char* name;
+        std::string editPath;
+        std::string failureLine;
+    } cases[] = {
+        {"empty path", "", "Could not start the program: no program path was given"},
+        {"missing program", missing, "Could not start " + missing + ": " + std::strerror(ENOENT)},
+        {"non-zero exit", failing.path, failing.path + " ended with exit status 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        state.editPath = c.editPath;
+        EXPECT_FALSE(editChannelFile(context, fields.outFL));
+        EXPECT_EQ(log.lines, (Lines{"\"" + c.editPath + "\" \"" + fields.outFL + "\"", c.failureLine}));
+    }
+}
+
+TEST_F(EditorEncoders, ValueWithADoubleQuoteIsRefusedAndNotRun) {
+    RecordingScript program(dir, "program");
+    state.editPath = program.path;
+    state.ac3Path1 = program.path;
+    state.ac3Path2 = program.path;
+    const std::string bad = outDir + "/say \"hi\".wav";
+
+    EXPECT_FALSE(editChannelFile(context, bad));
+    fields.outFC = bad;
+    EXPECT_FALSE(encodeSurcode(context));
+    EXPECT_FALSE(encodeBeSw(context));
+
+    EXPECT_EQ(log.lines, Lines(3, unquotableText(bad)));
+    EXPECT_FALSE(program.ran());
+    EXPECT_FALSE(fileExists(fields.outMux));
+}
+
+TEST_F(EditorEncoders, SurcodeGetsEverySwitchWithItsPath) {
+    RecordingScript encoder(dir, "surcode enc");
+    state.ac3Path1 = encoder.path;
+
+    EXPECT_TRUE(encodeSurcode(context));
+
+    const std::string line = "\"" + encoder.path + "\" /Lf\"" + fields.outFL + "\" /Rf\"" + fields.outFR +
+                             "\" /C\"" + fields.outFC + "\" /Ls\"" + fields.outSL + "\" /Rs\"" + fields.outSR +
+                             "\" /Fx \"" + fields.outLFE + "\" /o\"" + fields.outAc3_1 + "\"";
+    EXPECT_EQ(state.commandLine, line);
+    EXPECT_EQ(log.lines, Lines{line});
+    EXPECT_EQ(encoder.arguments(),
+              (Lines{"/Lf" + fields.outFL, "/Rf" + fields.outFR, "/C" + fields.outFC, "/Ls" + fields.outSL,
+                     "/Rs" + fields.outSR, "/Fx", fields.outLFE, "/o" + fields.outAc3_1}));
+}
+
+TEST_F(EditorEncoders, BeSwGetsTheChannelListWrittenAfresh) {
+    // The encoder keeps a copy of the list as it found it.
+    RecordingScript encoder(dir, "besw enc", 0, "cp \"$3\" '" + dir.file("seen.mux") + "'");
+    state.ac3Path2 = encoder.path;
+    testing::writeFile(fields.outMux, std::string(500, 'x'));
+
+    EXPECT_TRUE(encodeBeSw(context));
+
+    const std::string line = "\"" + encoder.path + "\" -core( -input \"" + fields.outMux + "\" -output \"" +
+                             fields.outAc3_2 + "\"  ) -ac3enc( -b 448 -6ch -intel )";
+    EXPECT_EQ(state.commandLine, line);
+    EXPECT_EQ(log.lines, Lines{line});
+    EXPECT_EQ(encoder.arguments(), (Lines{"-core(", "-input", fields.outMux, "-output", fields.outAc3_2, ")",
+                                          "-ac3enc(", "-b", "448", "-6ch", "-intel", ")"}));
+    const std::string list = "\"" + fields.outFL + "\"\r\n\"" + fields.outFC + "\"\r\n\"" + fields.outFR +
+                             "\"\r\n\"" + fields.outSL + "\"\r\n\"" + fields.outSR + "\"\r\n\"" + fields.outLFE +
+                             "\"\r\n";
+    EXPECT_EQ(readFile(fields.outMux), list);
+    EXPECT_EQ(readFile(dir.file("seen.mux")), list);
+    EXPECT_TRUE(messages.fileErrors.empty());
+}
+
+TEST_F(EditorEncoders, EncoderFailuresGetALineAfterTheCommandLine) {
+    const std::string missing = dir.file("no encoder");
+    state.ac3Path1 = missing;
+    EXPECT_FALSE(encodeSurcode(context));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], state.commandLine);
+    EXPECT_EQ(log.lines[1], "Could not start " + missing + ": " + std::strerror(ENOENT));
+
+    // The list is still written when the encoder then fails.
+    log.lines.clear();
+    RecordingScript failing(dir, "besw enc", 3);
+    state.ac3Path2 = failing.path;
+    EXPECT_FALSE(encodeBeSw(context));
+    EXPECT_EQ(log.lines, (Lines{state.commandLine, failing.path + " ended with exit status 3"}));
+    EXPECT_TRUE(fileExists(fields.outMux));
+}
+
+TEST_F(EditorEncoders, ChannelListThatCannotBeWrittenIsReportedAndTheEncoderNotRun) {
+    RecordingScript encoder(dir, "besw enc");
+    state.ac3Path2 = encoder.path;
+    std::filesystem::create_directory(dir.file("a folder.mux"));
+    const struct {
+        const char* name;
+        std::string outMux;
+        FileError::Kind kind;
+    } cases[] = {
+        {"folder that does not exist", dir.file("nowhere/movie.mux"), FileError::Kind::NotFound},
+        {"name of a folder", dir.file("a folder.mux"), FileError::Kind::InvalidPath},
+        {"file used as a folder", encoder.path + "/movie.mux", FileError::Kind::InvalidPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.fileErrors.clear();
+        state.commandLine = "earlier";
+        fields.outMux = c.outMux;
+        EXPECT_FALSE(encodeBeSw(context));
+        ASSERT_EQ(messages.fileErrors.size(), 1u);
+        EXPECT_EQ(messages.fileErrors[0].kind, c.kind);
+        EXPECT_EQ(messages.fileErrors[0].path, c.outMux);
+        EXPECT_EQ(state.commandLine, "earlier");
+    }
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(encoder.ran());
+}
+
+TEST(EncoderGuard, NothingHappensWithoutTheFrontNames) {
+    TempDir dir;
+    ProjectState state;
+    state.ac3Path1 = "enc1";
+    state.ac3Path2 = "enc2";
+    state.commandLine = "earlier";
+    WindowFields fields;
+    setOutputNames(fields, dir.path().string());
+    fields.outFL.clear();
+    fields.outFR.clear();
+    RecordingLog log;
+    ScriptedMessages messages;
+    RecordingRunner runner;
+    RunContext context{state, fields, log, messages, runner};
+
+    EXPECT_FALSE(encodeSurcode(context));
+    EXPECT_FALSE(encodeBeSw(context));
+
+    EXPECT_TRUE(runner.lines.empty());
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(messages.fileErrors.empty());
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(state.commandLine, "earlier");
+    EXPECT_FALSE(fileExists(fields.outMux));
+
+    // One of the two front names is enough to go on.
+    fields.outFR = dir.file("movie_FR.wav");
+    EXPECT_TRUE(encodeSurcode(context));
+    EXPECT_TRUE(encodeBeSw(context));
+    EXPECT_EQ(runner.lines.size(), 2u);
+}
+
+}  // namespace
+}  // namespace wexlo
