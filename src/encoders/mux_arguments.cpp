@@ -36,13 +36,37 @@ bool TakeValue(Tokens& tokens, const std::string& option, std::string& value, st
     return true;
 }
 
-bool OpenGroup(Tokens& tokens, const char* group, std::string& error) {
+bool SetFlag(const std::string& option, bool& flag, std::string& error) {
+    if (flag) {
+        error = option + " is given twice";
+        return false;
+    }
+    flag = true;
+    return true;
+}
+
+// Reads "<group> options )", handing each option to take. take gives false for a bad
+// option, with error set, or for an unknown one, with error left empty.
+template <typename TakeOption>
+bool ParseGroup(Tokens& tokens, const std::string& group, TakeOption take, std::string& error) {
     if (tokens.AtEnd()) {
-        error = std::string("missing ") + group + " ... )";
+        error = "missing " + group + " ... )";
         return false;
     }
     if (tokens.Peek() != group) {
-        error = "expected " + std::string(group) + " but found \"" + tokens.Peek() + "\"";
+        error = "expected " + group + " but found \"" + tokens.Peek() + "\"";
+        return false;
+    }
+    tokens.Take();
+    while (!tokens.AtEnd() && tokens.Peek() != ")") {
+        const std::string option = tokens.Take();
+        if (!take(option)) {
+            if (error.empty()) error = "unknown option \"" + option + "\" in " + group + " ... )";
+            return false;
+        }
+    }
+    if (tokens.AtEnd()) {
+        error = group + " is not closed by )";
         return false;
     }
     tokens.Take();
@@ -50,23 +74,12 @@ bool OpenGroup(Tokens& tokens, const char* group, std::string& error) {
 }
 
 bool ParseCore(Tokens& tokens, MuxCommand& command, std::string& error) {
-    if (!OpenGroup(tokens, "-core(", error)) return false;
-    while (!tokens.AtEnd() && tokens.Peek() != ")") {
-        const std::string option = tokens.Take();
-        if (option == "-input") {
-            if (!TakeValue(tokens, option, command.channelList, error)) return false;
-        } else if (option == "-output") {
-            if (!TakeValue(tokens, option, command.outputFile, error)) return false;
-        } else {
-            error = "unknown option \"" + option + "\" in -core( ... )";
-            return false;
-        }
-    }
-    if (tokens.AtEnd()) {
-        error = "-core( is not closed by )";
+    const auto take = [&](const std::string& option) {
+        if (option == "-input") return TakeValue(tokens, option, command.channelList, error);
+        if (option == "-output") return TakeValue(tokens, option, command.outputFile, error);
         return false;
-    }
-    tokens.Take();
+    };
+    if (!ParseGroup(tokens, "-core(", take, error)) return false;
     if (command.channelList.empty()) {
         error = "-core( ... ) needs -input <channel list>";
         return false;
@@ -79,31 +92,16 @@ bool ParseCore(Tokens& tokens, MuxCommand& command, std::string& error) {
 }
 
 bool ParseAc3Enc(Tokens& tokens, MuxCommand& command, std::string& error) {
-    if (!OpenGroup(tokens, "-ac3enc(", error)) return false;
     std::string bitRate;
     bool sixChannels = false;
-    bool intel = false;
-    while (!tokens.AtEnd() && tokens.Peek() != ")") {
-        const std::string option = tokens.Take();
-        bool* flag = option == "-6ch" ? &sixChannels : option == "-intel" ? &intel : nullptr;
-        if (option == "-b") {
-            if (!TakeValue(tokens, option, bitRate, error)) return false;
-        } else if (flag != nullptr) {
-            if (*flag) {
-                error = option + " is given twice";
-                return false;
-            }
-            *flag = true;
-        } else {
-            error = "unknown option \"" + option + "\" in -ac3enc( ... )";
-            return false;
-        }
-    }
-    if (tokens.AtEnd()) {
-        error = "-ac3enc( is not closed by )";
+    bool intel = false;  // little-endian samples: what WAV files hold anyway
+    const auto take = [&](const std::string& option) {
+        if (option == "-b") return TakeValue(tokens, option, bitRate, error);
+        if (option == "-6ch") return SetFlag(option, sixChannels, error);
+        if (option == "-intel") return SetFlag(option, intel, error);
         return false;
-    }
-    tokens.Take();
+    };
+    if (!ParseGroup(tokens, "-ac3enc(", take, error)) return false;
     // Only six-channel input is encoded; without -6ch the line asks for something else.
     if (!sixChannels) {
         error = "-ac3enc( ... ) needs -6ch: only six-channel input is supported";
@@ -129,6 +127,7 @@ constexpr long kMaxListBytes = 64 * 1024;
 bool ParseMuxArguments(const std::vector<std::string>& args, MuxCommand& command, std::string& error) {
     Tokens tokens(args);
     command = MuxCommand{};
+    error.clear();
     if (!ParseCore(tokens, command, error) || !ParseAc3Enc(tokens, command, error)) return false;
     if (!tokens.AtEnd()) {
         error = "unexpected argument \"" + tokens.Peek() + "\" after -ac3enc( ... )";
