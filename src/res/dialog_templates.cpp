@@ -1,0 +1,115 @@
+// The three dialog templates: main window, equations dialog and about box.
+// Rows are in creation order, which is also the tab order.
+
+#include "res/resource.h"
+#include "res/resources.h"
+
+namespace wexlo::res {
+
+using toolkit::ControlTemplate;
+using toolkit::DialogTemplate;
+using enum toolkit::ControlKind;
+using enum toolkit::ControlStyle;
+
+namespace {
+
+constexpr unsigned kPathEdit = ReadOnly | Border;
+constexpr unsigned kFormulaEdit = Border | AutoHScroll;
+
+constexpr ControlTemplate kMainControls[] = {
+    {IDC_STATIC, GroupBox, "Input", 3, 7, 250, 69},
+    {IDC_STEREO_PICK, PushButton, "Stereo", 6, 17, 34, 12},
+    {IDC_STEREO_EDIT, Edit, "", 43, 17, 206, 12, ReadOnly | Border | AutoHScroll},
+    {IDC_STATIC, Text, "Mono Inputs (if needed)", 41, 31, 84, 8},
+    {IDC_FL_PICK, PushButton, "FL", 51, 42, 20, 12},
+    {IDC_FL_EDIT, Edit, "", 77, 42, 137, 12, kPathEdit},
+    {IDC_FR_PICK, PushButton, "FR", 51, 57, 20, 12},
+    {IDC_FR_EDIT, Edit, "", 77, 57, 137, 12, kPathEdit},
+    {IDC_STATIC, GroupBox, "Output", 6, 79, 250, 98},
+    {IDC_OUTPUT_PICK, PushButton, "5.1 Out", 9, 89, 34, 12},
+    {IDC_OUTPUT_EDIT, Edit, "", 46, 89, 206, 12, kPathEdit},
+    {IDC_STATIC, Text, "Edit wav files (if needed)", 33, 105, 92, 8, Centered},
+    {IDC_EDIT_FL, PushButton, "FL", 43, 119, 20, 12},
+    {IDC_EDIT_FC, PushButton, "FC", 68, 119, 20, 12},
+    {IDC_EDIT_FR, PushButton, "FR", 93, 119, 20, 12},
+    {IDC_EDIT_LFE, PushButton, "LFE", 68, 137, 20, 12},
+    {IDC_EDIT_SL, PushButton, "SL", 43, 154, 20, 12},
+    {IDC_EDIT_SR, PushButton, "SR", 93, 154, 20, 12},
+    {IDC_STATIC, Text, "Steps", 191, 105, 50, 8},
+    {IDC_STATIC, Text, "1. Select Input file(s)", 153, 114, 97, 8},
+    {IDC_STATIC, Text, "2. Set output file path", 153, 124, 97, 8},
+    {IDC_STATIC, Text, "3. Check Config", 153, 135, 97, 8},
+    {IDC_STATIC, Text, "4. Push Wexlo && Wait", 153, 145, 97, 8},
+    {IDC_STATIC, Text, "5. Check the 6 mono wav files", 153, 154, 97, 8},
+    {IDC_STATIC, Text, "6. Push AC3 Encode", 153, 164, 97, 8},
+    {IDC_STATIC, GroupBox, "Wexloing", 6, 178, 250, 78},
+    {IDC_LOG_LIST, ListBox, "", 15, 190, 236, 45, MultipleSel | VScroll | HScroll | Border},
+    {IDC_STATIC, Text, "Progress", 15, 239, 29, 8},
+    {IDC_PROGRESS, ProgressBar, "", 45, 238, 206, 14, Smooth | Border},
+    {IDC_CONFIG, PushButton, "Config", 40, 260, 50, 14},
+    {IDC_WEXLO, PushButton, "Wexlo", 95, 260, 50, 14},
+    {IDC_AC3_SURCODE, PushButton, "AC3 (Surcode)", 150, 260, 50, 14},
+    {IDC_AC3_BESW, PushButton, "AC3 (BeSw.)", 205, 260, 50, 14},
+};
+
+constexpr ControlTemplate kConfigControls[] = {
+    {IDC_FORMULA_FL, Edit, "", 32, 7, 232, 14, kFormulaEdit},
+    {IDC_FORMULA_FR, Edit, "", 32, 24, 232, 14, kFormulaEdit},
+    {IDC_FORMULA_FC, Edit, "", 32, 43, 232, 14, kFormulaEdit},
+    {IDC_FORMULA_LFE, Edit, "", 32, 63, 232, 14, kFormulaEdit},
+    {IDC_FORMULA_SL, Edit, "", 32, 80, 232, 14, kFormulaEdit},
+    {IDC_FORMULA_SR, Edit, "", 32, 98, 232, 14, kFormulaEdit},
+    {IDOK, DefPushButton, "OK", 247, 200, 50, 14},
+    {IDC_STATIC, Text, "FL' = ", 7, 10, 18, 8},
+    {IDC_STATIC, Text, "FR' = ", 7, 29, 20, 8},
+    {IDC_STATIC, Text, "FC' = ", 7, 48, 19, 8},
+    {IDC_STATIC, Text, "LFE' = ", 7, 66, 23, 8},
+    {IDC_STATIC, Text, "SL' = ", 7, 82, 19, 8},
+    {IDC_STATIC, Text, "SR' = ", 7, 102, 20, 8},
+    {IDCANCEL, PushButton, "Cancel", 305, 200, 50, 14},
+    {IDC_AC3_PATH1, Edit, "", 32, 132, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_AC3_PATH2, Edit, "", 32, 149, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_STATIC, Text, "Path", 7, 120, 87, 8},
+    {IDC_STATIC, Text, "Operators", 291, 12, 48, 8},
+    {IDC_STATIC, Text, "+ => Mix Files", 285, 25, 48, 8},
+    {IDC_STATIC, Text, "- => Diff Files", 285, 35, 48, 8},
+    {IDC_STATIC, Text, "* => Volume", 285, 45, 48, 8},
+    {IDC_STATIC, Text, "~ => SOX Lowpass", 285, 55, 61, 8},
+    {IDC_STATIC, Text, "^ => Delay", 285, 65, 61, 8},
+    {IDC_STATIC, Text, "@ => Echo", 285, 75, 61, 8},
+    {IDC_STATIC, Text, "&& => Reverb", 285, 85, 61, 8},
+    {IDC_EDIT_PATH, Edit, "", 32, 165, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_STATIC, Text, "EDIT", 7, 168, 18, 8},
+    {IDC_SOX_PATH, Edit, "", 32, 181, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_STATIC, Text, "SOX", 8, 182, 16, 8},
+    {IDC_STATIC, Text, "AC3 2", 7, 153, 20, 8},
+    {IDC_STATIC, Text, "AC3 1", 7, 136, 20, 8},
+    {IDC_PICK_AC3_PATH1, PushButton, "...", 248, 132, 20, 14},
+    {IDC_PICK_AC3_PATH2, PushButton, "...", 248, 149, 20, 14},
+    {IDC_PICK_EDIT_PATH, PushButton, "...", 248, 165, 20, 14},
+    {IDC_PICK_SOX_PATH, PushButton, "...", 248, 181, 20, 14},
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {IDC_STATIC, Icon, "", 13, 14, 21, 20, StyleNone, IDR_MAINFRAME},
+    {IDC_STATIC, Text, "Stereo - 5.1 Wexlo", 40, 10, 119, 8},
+    {IDC_STATIC, Text, "Wexlo Version " WEXLO_VERSION, 39, 22, 159, 8},
+    {IDOK, DefPushButton, "OK", 178, 7, 50, 14},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {IDD_WEXLO_DIALOG, "Stereo - 5.1 Wexlo", 263, 282, "MS Sans Serif", 8, IDR_MAIN_MENU, true, kMainControls},
+    {IDD_CONFIG_DIALOG, "Wexlo Equations", 362, 221, "MS Sans Serif", 8, 0, false, kConfigControls},
+    {IDD_ABOUTBOX, "About wexlo", 235, 69, "MS Sans Serif", 8, 0, false, kAboutControls},
+};
+
+}  // namespace
+
+const DialogTemplate* findDialog(int id) {
+    for (const DialogTemplate& dialog : kDialogs) {
+        if (dialog.id == id) return &dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace wexlo::res

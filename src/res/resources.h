@@ -1,0 +1,17 @@
+#pragma once
+// Looks up the resources of the window by number. Each gives nothing
+// (nullptr or the empty text) for a number that has no resource.
+
+#include <string_view>
+
+#include "toolkit/dialog_template.h"
+
+namespace wexlo::res {
+
+const toolkit::DialogTemplate* findDialog(int id);
+const toolkit::MenuTemplate* findMenu(int id);
+std::string_view loadString(int id);
+// Path of the icon's image among the program's embedded files.
+std::string_view iconPath(int id);
+
+}  // namespace wexlo::res

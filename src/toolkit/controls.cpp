@@ -1,0 +1,98 @@
+#include "toolkit/controls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "res/resource.h"
+#include "res/resources.h"
+#include "toolkit/text.h"
+
+namespace wexlo::toolkit {
+
+namespace {
+
+bool has(const ControlTemplate& control, ControlStyle style) { return (control.style & style) != 0; }
+
+QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect& pixels) {
+    switch (control.kind) {
+        case ControlKind::GroupBox:
+            return new QGroupBox(toQt(control.text), parent);
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(toQt(control.text), parent);
+            button->setDefault(control.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(parent);
+            edit->setReadOnly(has(control, ReadOnly));
+            edit->setFrame(has(control, Border));
+            return edit;
+        }
+        case ControlKind::Text: {
+            auto* label = new QLabel(labelText(control.text), parent);
+            // Static texts start at their top edge and are cut off, not wrapped.
+            label->setAlignment((has(control, Centered) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+            label->setTextFormat(Qt::PlainText);
+            return label;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(parent);
+            list->setSortingEnabled(has(control, Sort));
+            list->setSelectionMode(has(control, MultipleSel) ? QAbstractItemView::MultiSelection
+                                                             : QAbstractItemView::SingleSelection);
+            list->setVerticalScrollBarPolicy(has(control, VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollBarPolicy(has(control, HScroll) ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+            list->setFrameShape(has(control, Border) ? QFrame::StyledPanel : QFrame::NoFrame);
+            return list;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            // A smooth bar shows no percentage text, as the template's bar does.
+            bar->setTextVisible(!has(control, Smooth));
+            return bar;
+        }
+        case ControlKind::Icon: {
+            auto* label = new QLabel(parent);
+            label->setPixmap(loadIcon(control.resource).pixmap(pixels.size()));
+            label->setAlignment(Qt::AlignCenter);
+            return label;
+        }
+    }
+    return new QWidget(parent);
+}
+
+}  // namespace
+
+QString labelText(std::string_view templateText) {
+    QString shown;
+    const QString text = toQt(templateText);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+QWidget* createControl(const ControlTemplate& control, QWidget* parent, const DialogUnits& units) {
+    const QRect pixels = toPixels(units, control.x, control.y, control.cx, control.cy);
+    QWidget* widget = makeWidget(control, parent, pixels);
+    widget->setGeometry(pixels);
+    widget->setProperty("controlId", control.id);
+    if (control.id != res::IDC_STATIC) widget->setObjectName(QStringLiteral("ctl_%1").arg(control.id));
+    return widget;
+}
+
+QIcon loadIcon(int resourceId) {
+    const std::string_view path = res::iconPath(resourceId);
+    return path.empty() ? QIcon() : QIcon(toQt(path));
+}
+
+}  // namespace wexlo::toolkit

@@ -1,0 +1,71 @@
+#pragma once
+// Dialog, menu and resource descriptions as plain data. The window classes
+// are built from these; positions and sizes are in dialog units.
+
+#include <span>
+#include <string_view>
+
+namespace wexlo::toolkit {
+
+enum class ControlKind {
+    GroupBox,
+    PushButton,
+    DefPushButton,  // the dialog's default button: Enter presses it
+    Edit,
+    Text,           // static text
+    ListBox,
+    ProgressBar,
+    Icon,           // shows the icon resource `resource`
+};
+
+// Style bits beyond what the kind implies.
+enum ControlStyle : unsigned {
+    StyleNone = 0,
+    ReadOnly = 1u << 0,
+    AutoHScroll = 1u << 1,    // edit: scrolls horizontally as the text grows
+    Border = 1u << 2,
+    Centered = 1u << 3,       // static text: centred
+    Sort = 1u << 4,           // list box: keeps its lines sorted
+    MultipleSel = 1u << 5,    // list box: a click toggles the line's selection
+    VScroll = 1u << 6,
+    HScroll = 1u << 7,
+    Smooth = 1u << 8,         // progress bar: a continuous bar
+};
+
+struct ControlTemplate {
+    int id;  // IDC_STATIC (-1) for controls that nothing addresses
+    ControlKind kind;
+    std::string_view text;  // "&" marks a mnemonic, "&&" is one ampersand
+    int x, y, cx, cy;
+    unsigned style = StyleNone;
+    int resource = 0;  // the icon of an Icon control
+};
+
+struct DialogTemplate {
+    int id;
+    std::string_view caption;
+    int cx, cy;  // client area
+    std::string_view fontName;
+    int pointSize;
+    int menu = 0;  // menu resource, 0 for none
+    bool minimizeBox = false;
+    std::span<const ControlTemplate> controls;  // in creation (and tab) order
+};
+
+// A separator has the id 0 and no text.
+struct MenuItemTemplate {
+    std::string_view text;
+    int id;
+};
+
+struct PopupTemplate {
+    std::string_view text;
+    std::span<const MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    int id;
+    std::span<const PopupTemplate> popups;
+};
+
+}  // namespace wexlo::toolkit

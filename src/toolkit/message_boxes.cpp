@@ -1,0 +1,69 @@
+#include "toolkit/message_boxes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "toolkit/text.h"
+
+namespace wexlo::toolkit {
+
+namespace {
+
+bool hasWildcard(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* owner, const std::string& text) {
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Error"), toQt(text), QMessageBox::Ok,
+                                         owner);
+}
+
+std::unique_ptr<QMessageBox> makeFileErrorBox(QWidget* owner, const FileError& error) {
+    // Qt has one icon for errors; it stands for the stop sign as well.
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
+                                         toQt(fileErrorText(error)), QMessageBox::Ok, owner);
+}
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogOptions& options, FileDialogKind kind) {
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    // Qt's own dialog behaves the same on every desktop, under Xvfb and in tests.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is taken on open as well.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(toQt(options.defaultExtension));
+    const QString initialName = toQt(options.initialName);
+    // An initial name such as "*.wav" lists only the matching files.
+    if (hasWildcard(initialName)) dialog->setNameFilter(initialName);
+    dialog->selectFile(initialName);
+    return dialog;
+}
+
+void DialogMessages::showError(const std::string& text) { makeErrorBox(owner_, text)->exec(); }
+
+void DialogMessages::showFileError(const FileError& error) { makeFileErrorBox(owner_, error)->exec(); }
+
+std::optional<std::string> DialogMessages::pickOpenFile(const FileDialogOptions& options) {
+    return pick(options, FileDialogKind::Open);
+}
+
+std::optional<std::string> DialogMessages::pickSaveFile(const FileDialogOptions& options) {
+    return pick(options, FileDialogKind::Save);
+}
+
+std::optional<std::string> DialogMessages::pick(const FileDialogOptions& options, FileDialogKind kind) {
+    auto dialog = makeFileDialog(owner_, options, kind);
+    while (dialog->exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        // A pattern typed as the name lists the matching files instead of being taken.
+        const QString name = QFileInfo(chosen.first()).fileName();
+        if (!hasWildcard(name)) return fromQt(chosen.first());
+        dialog->setNameFilter(name);
+        dialog->selectFile(name);
+    }
+    return std::nullopt;
+}
+
+}  // namespace wexlo::toolkit
