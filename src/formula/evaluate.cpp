@@ -79,7 +79,7 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
         const Entry& right = stack.back();
         for (const Entry* operand : {&left, &right}) {
             const bool isFileOperand = operand == &left || c == '+' || c == '-';
-            if (isFileOperand && !operand->path) {
+            if (isFileOperand && (!operand->path || operand->path->empty())) {
                 context.log.appendLine("Operand \"" + operand->text + "\" names no file");
                 return false;
             }

@@ -1,0 +1,226 @@
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/conversion_run.h"
+#include "run_fixture.h"
+#include "tools/command_interpreter.h"
+#include "wav_samples.h"
+
+namespace wexlo {
+namespace {
+
+using testing::readPcm;
+using testing::roundTrip16;
+using testing::writePcm;
+namespace fs = std::filesystem;
+
+const std::string kSeparator(53, '_');
+
+class ConversionRun : public testing::RunFixture {
+protected:
+    void SetUp() override { setDefaultFormulas(state); }
+
+    void monoInputs(std::size_t length = 100) {
+        fields.inputFL = dir.file("left.wav");
+        fields.inputFR = dir.file("right.wav");
+        writePcm(fields.inputFL, 1, 44100, 16, std::vector<int>(length, 1000));
+        writePcm(fields.inputFR, 1, 44100, 16, std::vector<int>(length, -3000));
+        fs::create_directory(dir.file("out"));
+        fields.outputPath = dir.file("out/movie.wav");
+    }
+
+    std::vector<std::string> outputNames() const {
+        const std::string base = dir.file("out/movie");
+        return {base + "_FL.wav", base + "_FR.wav", base + "_FC.wav", base + "_LFE.wav",
+                base + "_SL.wav", base + "_SR.wav", base + ".ac3",    base + ".ac3"};
+    }
+};
+
+TEST_F(ConversionRun, WithoutInputsOnlyReportsThem) {
+    fields.outputPath = dir.file("movie.wav");
+    const RunReport report = runConversion(context);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Starting", " ", "Missing input files(s) !!!"}));
+    EXPECT_EQ(log.positions, std::vector<int>{100});
+    EXPECT_TRUE(report.missingInput);
+    EXPECT_FALSE(report.succeeded());
+    EXPECT_TRUE(fields.outFL.empty());
+    EXPECT_TRUE(runner.lines.empty());
+}
+
+TEST_F(ConversionRun, TwoMonoRunOfTheDefaultsLogsEveryStep) {
+    monoInputs();
+    // SoX is stood in for by a copy, so the rest of the run sees a real file.
+    runner.onRun = [](const std::string& line) {
+        const auto args = splitCommandLine(line);
+        if (args.size() == 5 && args[3] == "lowpass") fs::copy_file(args[1], args[2]);
+        return CommandResult{CommandResult::Outcome::Exited, 0, {}};
+    };
+    state.soxPath = "sox";
+    const RunReport report = runConversion(context);
+    EXPECT_TRUE(report.succeeded());
+
+    std::vector<std::string> expected{"Starting", " "};
+    for (const auto& name : outputNames()) expected.push_back(name);
+    auto block = [&](const std::string& label, std::initializer_list<std::string> lines) {
+        expected.insert(expected.end(), {kSeparator, " ", label});
+        expected.insert(expected.end(), lines);
+    };
+    block("Polish Notation [FL] = FL FL FR  +0.7  * -",
+          {"$temp_1.wav = left.wav + right.wav", "$temp_2.wav = $temp_1.wav * 0.70",
+           "movie_FL.wav = left.wav - $temp_2.wav"});
+    block("Polish Notation [FR] = FR FL FR  +0.7  * -",
+          {"$temp_1.wav = left.wav + right.wav", "$temp_2.wav = $temp_1.wav * 0.70",
+           "movie_FR.wav = right.wav - $temp_2.wav"});
+    block("Polish Notation  [C] = FL FR  +", {"movie_FC.wav = left.wav + right.wav"});
+    block("Polish Notation [LFE] = FC' 120  ~",
+          {"movie_LFE.wav = movie_FC.wav ~ 120", "\"sox\" \"" + dir.file("out/movie_FC.wav") + "\" \"" +
+                                                     dir.file("out/.~movie_LFE.wav") + "\" lowpass \"120\""});
+    block("Polish Notation [SL] = FL FR  -0.08  ^",
+          {"$temp_1.wav = left.wav - right.wav", "movie_SL.wav = Delay($temp_1.wav,0.08)"});
+    block("Polish Notation [SR] = FR FL  -0.08  ^",
+          {"$temp_1.wav = right.wav - left.wav", "movie_SR.wav = Delay($temp_1.wav,0.08)"});
+    expected.insert(expected.end(), {kSeparator, " ", "Finished"});
+    EXPECT_EQ(log.lines, expected);
+
+    // Channel ends 25, 50, 58.33, 66.67, 83.33, 100, shared among each channel's operations.
+    EXPECT_EQ(log.positions, (std::vector<int>{8, 19, 25, 33, 44, 50, 58, 66, 75, 83, 91, 100, 100}));
+    ASSERT_EQ(runner.lines.size(), 2u);
+    EXPECT_EQ(runner.lines.back(), "cmd.exe /c del \"" + dir.file("out/") + "$temp_*.wav\"");
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(outputNames()[static_cast<std::size_t>(i)])) << i;
+    // The user's own inputs are neither removed nor renamed.
+    EXPECT_TRUE(fs::exists(fields.inputFL));
+    EXPECT_TRUE(fs::exists(fields.inputFR));
+}
+
+TEST_F(ConversionRun, ChannelValuesFollowTheFormulas) {
+    monoInputs(20);
+    state.formulaLFE = "";
+    runConversion(context);
+    const int l = roundTrip16(1000);
+    const int r = roundTrip16(-3000);
+    const auto fc = readPcm(fields.outFC);
+    ASSERT_EQ(fc.samples.size(), 20u);
+    EXPECT_EQ(fc.samples[0], -999);  // (1000 - 3000) / 2 lands a hair above -1000 and truncates
+    EXPECT_EQ(fc.channels, 1);
+    EXPECT_EQ(fc.blockAlign, 2);
+    const auto fl = readPcm(fields.outFL);
+    // FL - (FL+FR)*0.7 at half levels: l/2 - (l/2 + r/2)*0.7/2
+    EXPECT_NEAR(fl.samples[5], (l / 2.0) - ((l / 2.0 + r / 2.0) * 0.7) / 2.0, 2.0);
+    const auto sl = readPcm(fields.outSL);
+    // 0.08 ms at 44100 Hz is 3.528 samples: four samples of silence, then (FL-FR)/2.
+    EXPECT_EQ(sl.samples[3], 0);
+    EXPECT_NEAR(sl.samples[4], (l - r) / 2.0, 2.0);
+}
+
+TEST_F(ConversionRun, EmptyFormulasAreLoggedEmptyAndProduceNothing) {
+    monoInputs();
+    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    const RunReport report = runConversion(context);
+    EXPECT_TRUE(report.succeeded());
+    EXPECT_EQ(state.operatorsTotal, 1.0f);
+    EXPECT_EQ(log.lines[10 + 2], "Polish Notation [FL] = ");
+    EXPECT_EQ(log.lines[10 + 5 * 3 + 2], "Polish Notation [SR] = ");
+    EXPECT_EQ(log.lines.size(), 10u + 18u + 3u);
+    EXPECT_FALSE(fs::exists(fields.outFL));
+}
+
+TEST_F(ConversionRun, StereoModeSplitsBesideTheSourceAndRemovesTheHalves) {
+    const std::string stereo = dir.file("song.wav");
+    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
+    fields.stereoInput = stereo;
+    fields.inputFL = "/somewhere/else_L.wav";
+    fields.outputPath = dir.file("movie.wav");
+    CommandInterpreter interpreter;
+    RunContext real{state, fields, log, messages, interpreter};
+    state.formulaLFE = "";
+    const RunReport report = runConversion(real);
+    EXPECT_TRUE(report.succeeded());
+    EXPECT_EQ(fields.inputFL, dir.file("song_L.wav"));
+    EXPECT_EQ(fields.inputFR, dir.file("song_R.wav"));
+    const std::vector<std::string> tail(log.lines.end() - 5, log.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"cmd.exe /c del \"" + dir.file("song_L.wav") + "\"",
+                                               "cmd.exe /c del \"" + dir.file("song_R.wav") + "\"", kSeparator, " ",
+                                               "Finished"}));
+    EXPECT_FALSE(fs::exists(fields.inputFL));
+    EXPECT_FALSE(fs::exists(dir.file("$temp_1.wav")));
+    EXPECT_EQ(readPcm(fields.outFC).samples, (std::vector<int>{0, 0}));
+}
+
+TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
+    const std::string stereo = dir.file("song.wav");
+    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
+    fields.stereoInput = stereo;
+    state.formulaFL = "FL";
+    state.formulaLFE = "";
+    struct Case {
+        std::string output;
+        std::string cleanUp;
+    };
+    fs::create_directory(dir.file("out"));
+    // Same folder: the split file is renamed. Another folder: it is moved there.
+    for (const Case& c : {Case{dir.file("movie.wav"), "cmd.exe /c ren \"" + dir.file("song_L.wav") + "\" \"movie_FL.wav\""},
+                          Case{dir.file("out/movie.wav"), "cmd.exe /c move \"" + dir.file("song_L.wav") + "\" \"" +
+                                                              dir.file("out/movie_FL.wav") + "\""}}) {
+        log.lines.clear();
+        fields.outputPath = c.output;
+        // A file left by an earlier run is replaced.
+        std::ofstream(dir.file(fs::path(c.output).parent_path().string() + "/movie_FL.wav")) << "old";
+        CommandInterpreter interpreter;
+        RunContext real{state, fields, log, messages, interpreter};
+        EXPECT_TRUE(runConversion(real).succeeded());
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Polish Notation [FL] = FL "), 0);
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), c.cleanUp), log.lines.end()) << c.cleanUp;
+        EXPECT_EQ(readPcm(fields.outFL).samples, (std::vector<int>{999, 1999}));
+        EXPECT_FALSE(fs::exists(dir.file("song_L.wav")));
+    }
+}
+
+TEST_F(ConversionRun, LoneOperandInTwoMonoModeIsCopied) {
+    monoInputs(10);
+    state.formulaFR = "FR";
+    state.formulaFC = "FL";
+    state.formulaLFE = "";
+    CommandInterpreter interpreter;
+    RunContext real{state, fields, log, messages, interpreter};
+    EXPECT_TRUE(runConversion(real).succeeded());
+    EXPECT_EQ(readPcm(fields.outFR).samples, std::vector<int>(10, -3000));
+    EXPECT_EQ(readPcm(fields.outFC).samples, std::vector<int>(10, 1000));
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "cmd.exe /c copy \"" + fields.inputFR + "\" \"" + fields.outFR + "\""),
+              log.lines.end());
+    EXPECT_TRUE(fs::exists(fields.inputFR));
+}
+
+TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
+    monoInputs();
+    state.formulaFL = "FL+";          // "Wrong formula: "
+    state.formulaFR = "(FL+FR):";     // a stray character is counted but never carried out
+    state.formulaLFE = "FC'~120";     // SoX cannot start
+    state.soxPath = "";
+    CommandInterpreter interpreter;
+    RunContext real{state, fields, log, messages, interpreter};
+    const RunReport report = runConversion(real);
+    EXPECT_EQ(report.failedChannels, (std::vector<std::string>{"FL", "FR", "LFE"}));
+    EXPECT_EQ(messages.errors, (std::vector<std::string>{"Wrong formula: FL  + ",
+                                                         "The run did not complete: FL, FR, LFE"}));
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Channel FL failed: movie_FL.wav was not made"),
+              log.lines.end());
+    EXPECT_EQ(log.lines.back(), "Finished");
+    EXPECT_TRUE(fs::exists(fields.outFC));
+    EXPECT_FALSE(fs::exists(fields.outLFE));
+}
+
+TEST_F(ConversionRun, OutputPathWithoutFullStopNamesChannelsByTag) {
+    fields.outputPath = "noextension";
+    fields.inputFR = "right.wav";
+    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    runConversion(context);
+    EXPECT_EQ(fields.outFL, "_FL.wav");
+    EXPECT_EQ(fields.outAc3_1, ".ac3");
+    EXPECT_EQ(fields.outMux, ".mux");
+    EXPECT_EQ(runner.lines.front(), "cmd.exe /c del \"$temp_*.wav\"");
+}
+
+}  // namespace
+}  // namespace wexlo

@@ -1,0 +1,94 @@
+#include <filesystem>
+
+#include "formula/evaluate.h"
+#include "formula/operands.h"
+#include "run_fixture.h"
+#include "wav_samples.h"
+
+namespace wexlo {
+namespace {
+
+struct NumberCase {
+    const char* text;
+    float value;
+};
+
+TEST(FormulaNumbers, ReadLeadingDigitsWithOneFullStop) {
+    const NumberCase cases[] = {{"0.7", 0.7f}, {".5", 0.5f}, {"0,7", 0.0f}, {"1.2.3", 1.2f}, {"120", 120.0f},
+                                {"FR", 0.0f},  {".", 0.0f},  {"5.", 5.0f},  {"2x", 2.0f},    {"", 0.0f}};
+    for (const NumberCase& c : cases) EXPECT_EQ(parseFormulaNumber(c.text), c.value) << c.text;
+}
+
+TEST(OperandTable, NamesFilesExactlyAsWritten) {
+    WindowFields fields;
+    fields.inputFL = "/in/l.wav";
+    fields.inputFR = "/in/r.wav";
+    fields.outputPath = "/take.2/movie";
+    EXPECT_EQ(operandFile("FL", fields), "/in/l.wav");
+    EXPECT_EQ(operandFile("FR", fields), "/in/r.wav");
+    // No full stop in the file name: the one in the folder name counts.
+    EXPECT_EQ(operandFile("LFE'", fields), "/take_LFE.wav");
+    EXPECT_EQ(operandFile("SR'", fields), "/take_SR.wav");
+    for (const char* name : {"fl", "FL ", "FC", "0.7", "X'"}) EXPECT_FALSE(operandFile(name, fields)) << name;
+}
+
+class Evaluation : public testing::RunFixture {
+protected:
+    void SetUp() override {
+        fields.inputFL = dir.file("l.wav");
+        fields.inputFR = dir.file("r.wav");
+        fields.outputPath = dir.file("movie.wav");
+        testing::writePcm(fields.inputFL, 1, 8000, 16, {1000, 2000});
+        testing::writePcm(fields.inputFR, 1, 8000, 16, {3000, 4000});
+        state.channelProgressStart = 0.0f;
+        state.channelProgressEnd = 25.0f;
+    }
+};
+
+TEST_F(Evaluation, SingleOperationWritesOnlyTheChannelFile) {
+    EXPECT_TRUE(evaluatePolish(context, "FL FR  +", 1.0f, "_FC"));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"movie_FC.wav = l.wav + r.wav"});
+    EXPECT_TRUE(std::filesystem::exists(dir.file("movie_FC.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("$temp_1.wav")));
+    EXPECT_EQ(state.channelProgressStart, 25.0f);
+}
+
+TEST_F(Evaluation, ResultTakesThePlaceOfItsLeftOperand) {
+    // At "*" the top entry is the result of "+", whose text is still "FR": factor 0.
+    EXPECT_TRUE(evaluatePolish(context, "FL FR FL  + *", 2.0f, "_SL"));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"$temp_1.wav = r.wav + l.wav", "movie_SL.wav = l.wav * 0.00"}));
+    EXPECT_EQ(testing::readPcm(dir.file("movie_SL.wav")).samples, (std::vector<int>{0, 0}));
+}
+
+TEST_F(Evaluation, MissingOperandShowsWrongFormulaAndAbandonsTheRest) {
+    EXPECT_FALSE(evaluatePolish(context, "FL  -FR  +", 2.0f, "_FL"));
+    EXPECT_EQ(messages.errors, std::vector<std::string>{"Wrong formula: FL  -FR  + "});
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(Evaluation, OperandWithoutFileStopsTheChannel) {
+    EXPECT_FALSE(evaluatePolish(context, "fl FR  +", 1.0f, "_FL"));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Operand \"fl\" names no file"});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("movie_FL.wav")));
+}
+
+TEST_F(Evaluation, InputWithoutPathStopsTheChannel) {
+    fields.inputFR.clear();
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  +", 1.0f, "_FC"));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Operand \"FR\" names no file"});
+}
+
+TEST_F(Evaluation, CountedTokensThatAreNoOperationKeepTheChannelFileUnwritten) {
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  + :", 2.0f, "_FR"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("$temp_1.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("movie_FR.wav")));
+}
+
+TEST_F(Evaluation, FailedOperationStopsTheChannel) {
+    std::filesystem::remove(fields.inputFR);
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  +0.5  *", 2.0f, "_FL"));
+    EXPECT_EQ(log.lines.size(), 2u);  // the mix line and why it failed; no volume line
+}
+
+}  // namespace
+}  // namespace wexlo

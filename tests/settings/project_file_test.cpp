@@ -1,0 +1,152 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "settings/project_file.h"
+#include "temp_dir.h"
+
+namespace wexlo {
+namespace {
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(ProjectFile, RoundTripKeepsAllFourteenValuesExactly) {
+    testing::TempDir dir;
+    ProjectState state;
+    WindowFields fields;
+    fields.stereoInput = "  /music/with blanks.wav  ";
+    fields.inputFL = "";
+    fields.inputFR = "/music/r.wav";
+    fields.outputPath = "/out/movie.wav";
+    state.formulaFL = "FL-(FL+FR)*0.7";
+    state.formulaFR = " ";
+    state.formulaFC = "";
+    state.formulaLFE = "FC'~120";
+    state.formulaSL = "(FL-FR)^0.08 ";
+    state.formulaSR = "(FR-FL)^0.08";
+    state.ac3Path1 = "/bin/enc 1";
+    state.ac3Path2 = "";
+    state.editPath = "/usr/bin/editor";
+    state.soxPath = "sox";
+    const std::string path = dir.file("p.wxl");
+    ASSERT_FALSE(writeProjectFile(path, state, fields));
+    EXPECT_EQ(contentsOf(path),
+              "// Files\r\n  /music/with blanks.wav  \r\n\r\n/music/r.wav\r\n/out/movie.wav\r\n// Formulas\r\n"
+              "FL-(FL+FR)*0.7\r\n \r\n\r\nFC'~120\r\n(FL-FR)^0.08 \r\n(FR-FL)^0.08\r\n/bin/enc 1\r\n\r\n"
+              "/usr/bin/editor\r\nsox\r\n");
+
+    ProjectState readState;
+    WindowFields readFields;
+    readState.formulaFC = "stale";
+    ASSERT_FALSE(readProjectFile(path, readState, readFields));
+    EXPECT_EQ(readFields.stereoInput, fields.stereoInput);
+    EXPECT_EQ(readFields.inputFR, fields.inputFR);
+    EXPECT_EQ(readFields.outputPath, fields.outputPath);
+    EXPECT_EQ(readState.formulaFR, " ");
+    EXPECT_EQ(readState.formulaFC, "");
+    EXPECT_EQ(readState.formulaSL, "(FL-FR)^0.08 ");
+    EXPECT_EQ(readState.ac3Path1, "/bin/enc 1");
+    EXPECT_EQ(readState.soxPath, "sox");
+}
+
+TEST(ProjectFile, LineEndsShortFilesAndStrayCarriageReturns) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.wxl");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string stereo, fl, fr, formulaFL, soxPath;
+    };
+    const Case cases[] = {
+        {"LfOnly", "x\nS\nL\nR\nO\ny\nF1\nF2\nF3\nF4\nF5\nF6\nA1\nA2\nE\nX\n", "S", "L", "R", "F1", "X"},
+        {"ThreeLines", "anything\r\n/a.wav\r\n/b.wav\r\n", "/a.wav", "/b.wav", "", "", ""},
+        {"LoneCarriageReturnStays", "h\r\na\rb\r\n", "a\rb", "", "", "", ""},
+        {"LastLineWithoutEnd", "h\ns\nl\nr\no\nh\nf\n\n\n\n\n\n\n\n\nsox", "s", "l", "r", "f", "sox"},
+        {"Empty", "", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        writeText(path, c.text);
+        ProjectState state;
+        WindowFields fields;
+        setDefaultFormulas(state);
+        state.soxPath = "old";
+        ASSERT_FALSE(readProjectFile(path, state, fields)) << c.name;
+        EXPECT_EQ(fields.stereoInput, c.stereo) << c.name;
+        EXPECT_EQ(fields.inputFL, c.fl) << c.name;
+        EXPECT_EQ(fields.inputFR, c.fr) << c.name;
+        EXPECT_EQ(state.formulaFL, c.formulaFL) << c.name;
+        EXPECT_EQ(state.soxPath, c.soxPath) << c.name;
+    }
+}
+
+TEST(ProjectFile, LongLinesAreReadWhole) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.wxl");
+    const std::string longPath(100000, 'a');
+    writeText(path, "h\n" + longPath + "\n");
+    ProjectState state;
+    WindowFields fields;
+    ASSERT_FALSE(readProjectFile(path, state, fields));
+    EXPECT_EQ(fields.stereoInput, longPath);
+}
+
+TEST(ProjectFile, FailuresSayWhichKindAndWhichFile) {
+    testing::TempDir dir;
+    ProjectState state;
+    WindowFields fields;
+    const auto missing = readProjectFile(dir.file("missing.wxl"), state, fields);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind, FileError::Kind::NotFound);
+    EXPECT_EQ(fileErrorText(*missing), dir.file("missing.wxl") + " was not found.");
+
+    const auto badFolder = writeProjectFile(dir.file("no/folder/p.wxl"), state, fields);
+    ASSERT_TRUE(badFolder);
+    EXPECT_EQ(badFolder->path, dir.file("no/folder/p.wxl"));
+
+    const auto folder = writeProjectFile(dir.path().string(), state, fields);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->kind, FileError::Kind::InvalidPath);
+}
+
+TEST(ProjectFile, DiskFullIsReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ProjectState state;
+    WindowFields fields;
+    const auto full = writeProjectFile("/dev/full", state, fields);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->kind, FileError::Kind::DiskFull);
+    EXPECT_EQ(fileErrorText(*full), "Disk full while accessing /dev/full.");
+}
+
+TEST(ProjectState, DefaultsOnlyWhenAllSixAreEmptyAndNewKeepsDerivedNames) {
+    ProjectState state;
+    WindowFields fields;
+    state.formulaSR = "FL";
+    setDefaultFormulas(state);
+    EXPECT_EQ(state.formulaFL, "");
+    state.formulaSR = "";
+    setDefaultFormulas(state);
+    EXPECT_EQ(state.formulaLFE, "FC'~120");
+
+    fields.outputPath = "/a.b/out";
+    deriveOutputNames(fields);
+    EXPECT_EQ(fields.outFL, "/a_FL.wav");
+    state.projectPath = "/p.wxl";
+    state.soxPath = "sox";
+    clearForNewProject(state, fields);
+    EXPECT_EQ(state.formulaLFE, "");
+    EXPECT_EQ(state.soxPath, "");
+    EXPECT_EQ(fields.outputPath, "");
+    EXPECT_EQ(fields.outFL, "/a_FL.wav");
+    EXPECT_EQ(state.projectPath, "/p.wxl");
+}
+
+}  // namespace
+}  // namespace wexlo
