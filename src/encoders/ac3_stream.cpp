@@ -93,7 +93,7 @@ float* const* Ac3Stream::Planes(std::string& error) {
         error = AvError("cannot reuse the audio frame", status);
         return nullptr;
     }
-    for (int c = 0; c < 6; ++c) planes_[c] = reinterpret_cast<float*>(frame_->extended_data[c]);
+    for (std::size_t c = 0; c < kAc3Channels; ++c) planes_[c] = reinterpret_cast<float*>(frame_->extended_data[c]);
     return planes_;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "encoders/ac3_job.h"
+
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -39,7 +41,7 @@ private:
     AVPacket* packet_ = nullptr;
     std::FILE* output_ = nullptr;
     std::int64_t nextPts_ = 0;
-    float* planes_[6] = {};
+    float* planes_[kAc3Channels] = {};
 };
 
 }  // namespace wexlo
