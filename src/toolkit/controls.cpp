@@ -24,6 +24,10 @@ QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
             auto* button = new QPushButton(toQt(control.text), parent);
+            // Only the template's default button is one; Qt would otherwise make
+            // the first button after the focus the dialog's default for good.
+            // Enter on a focused button is handled by the dialog.
+            button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefPushButton);
             return button;
         }

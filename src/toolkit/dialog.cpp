@@ -145,8 +145,12 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
     if (isBusy()) return;
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        // A focused button takes Enter itself; from anywhere else it is the
+        // Enter presses the focused button; from anywhere else it is the
         // default button's, or OK's when the dialog has none.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
         for (QPushButton* button : client_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
             if (button->isDefault() && button->isVisible() && button->isEnabled()) {
                 button->click();
