@@ -29,16 +29,16 @@ struct BadInputCase {
     const char* message;
 };
 
-void Replace(Inputs& inputs, std::size_t channel, const ToneSpec& spec) {
+void Replace(Inputs& inputs, std::size_t channel, const ToneFile& tone) {
     inputs.files[channel] = inputs.dir.file(std::string("odd ") + kNames[channel] + ".wav");
-    WriteToneWav(inputs.files[channel], spec);
+    WriteToneWav(inputs.files[channel], tone);
 }
 
-ToneSpec WithRate(unsigned rate) {
-    ToneSpec spec;
-    spec.seconds = 0.2;
-    spec.sampleRate = rate;
-    return spec;
+ToneFile WithRate(unsigned rate) {
+    ToneFile tone;
+    tone.seconds = 0.2;
+    tone.sampleRate = rate;
+    return tone;
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -100,7 +100,7 @@ const BadInputCase kCases[] = {
      "same sample rate"},
     {"MixedFormats",
      [](Inputs& s) {
-         ToneSpec eightBit = WithRate(48000);
+         ToneFile eightBit = WithRate(48000);
          eightBit.bits = 8;
          Replace(s, 5, eightBit);
          return SwitchCommand(s.files, s.output);
@@ -108,7 +108,7 @@ const BadInputCase kCases[] = {
      "same sample format"},
     {"StereoFile",
      [](Inputs& s) {
-         ToneSpec stereo = WithRate(48000);
+         ToneFile stereo = WithRate(48000);
          stereo.channels = 2;
          Replace(s, 3, stereo);
          return SwitchCommand(s.files, s.output);
@@ -175,9 +175,9 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInput, FailsWithAMessageAndWritesNoAc3File) {
     TempDir dir;
-    ToneSpec spec;
-    spec.seconds = 0.2;
-    Inputs inputs{dir, WriteChannelTones(dir, spec), dir.file("movie.mux"), dir.file("movie.ac3")};
+    ToneFile tone;
+    tone.seconds = 0.2;
+    Inputs inputs{dir, WriteChannelTones(dir, tone), dir.file("movie.mux"), dir.file("movie.ac3")};
     WriteChannelList(inputs.list, inputs.files);
 
     const ProcessResult run = RunProcess(GetParam().command(inputs), dir.path());

@@ -61,11 +61,11 @@ void ExpectEachToneInItsChannel(const std::array<std::vector<float>, 6>& decoded
 TEST_P(EncodeEndToEnd, WritesFiveOneAc3WithEachToneInItsChannel) {
     const EncodeCase& param = GetParam();
     TempDir dir;
-    ToneSpec spec;
-    spec.sampleRate = param.sampleRate;
-    spec.bits = param.bits;
-    spec.seconds = 1.0;
-    const auto files = WriteChannelTones(dir, spec);
+    ToneFile tone;
+    tone.sampleRate = param.sampleRate;
+    tone.bits = param.bits;
+    tone.seconds = 1.0;
+    const auto files = WriteChannelTones(dir, tone);
     const std::string output = dir.file("movie out.ac3");
 
     std::vector<std::string> command;
@@ -88,7 +88,7 @@ TEST_P(EncodeEndToEnd, WritesFiveOneAc3WithEachToneInItsChannel) {
     EXPECT_EQ(facts.layout, "5.1(side)");
     EXPECT_EQ(facts.sampleRate, static_cast<long>(param.sampleRate));
     EXPECT_EQ(facts.bitRate, param.expectedBitRate);
-    EXPECT_NEAR(facts.duration, spec.seconds, 1536.0 / param.sampleRate);
+    EXPECT_NEAR(facts.duration, tone.seconds, 1536.0 / param.sampleRate);
 
     const auto decoded = DecodeChannels(output, dir.path());
     ExpectEachToneInItsChannel(decoded, param.sampleRate, 0.25, 0.75, {true, true, true, true, true, true});
@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, EncodeEndToEnd, ::testing::ValuesIn(kCases),
 
 TEST(EncodeLengths, ShorterFilesArePaddedWithSilenceToTheLongest) {
     TempDir dir;
-    ToneSpec spec;
-    spec.seconds = 0.5;
-    auto files = WriteChannelTones(dir, spec);
-    ToneSpec longFront = spec;
+    ToneFile tone;
+    tone.seconds = 0.5;
+    auto files = WriteChannelTones(dir, tone);
+    ToneFile longFront = tone;
     longFront.seconds = 1.0;
     longFront.frequency = kToneHz[0];
     WriteToneWav(files[0], longFront);

@@ -5,13 +5,13 @@
 
 namespace wexlo::testing {
 
-std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneSpec& spec) {
+std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneFile& tone) {
     std::array<std::string, 6> files;
     for (std::size_t c = 0; c < files.size(); ++c) {
         files[c] = dir.file(std::string(kNames[c]) + " channel.wav");
-        ToneSpec tone = spec;
-        tone.frequency = kToneHz[c];
-        WriteToneWav(files[c], tone);
+        ToneFile channelTone = tone;
+        channelTone.frequency = kToneHz[c];
+        WriteToneWav(files[c], channelTone);
     }
     return files;
 }

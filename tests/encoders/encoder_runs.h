@@ -16,7 +16,7 @@ inline constexpr std::array<const char*, 6> kNames{"FL", "FR", "FC", "LFE", "SL"
 inline constexpr std::array<double, 6> kToneHz{300.0, 500.0, 700.0, 60.0, 900.0, 1100.0};
 
 // Six files "<name> channel.wav" (names with blanks on purpose), each with its channel's tone.
-std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneSpec& spec);
+std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneFile& tone);
 
 // The argument vector the command interpreter makes of the first encoder's line.
 std::vector<std::string> SwitchCommand(const std::array<std::string, 6>& files, const std::string& output);

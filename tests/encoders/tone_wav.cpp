@@ -19,10 +19,10 @@ void PutTag(std::vector<char>& bytes, const char* tag) { bytes.insert(bytes.end(
 
 }  // namespace
 
-void WriteToneWav(const std::string& path, const ToneSpec& spec) {
-    const auto frames = static_cast<std::uint32_t>(std::lround(spec.seconds * spec.sampleRate));
-    const std::uint32_t bytesPerSample = spec.bits / 8;
-    const std::uint32_t blockAlign = bytesPerSample * spec.channels;
+void WriteToneWav(const std::string& path, const ToneFile& tone) {
+    const auto frames = static_cast<std::uint32_t>(std::lround(tone.seconds * tone.sampleRate));
+    const std::uint32_t bytesPerSample = tone.bits / 8;
+    const std::uint32_t blockAlign = bytesPerSample * tone.channels;
     const std::uint32_t dataLength = frames * blockAlign;
 
     std::vector<char> bytes;
@@ -32,18 +32,18 @@ void WriteToneWav(const std::string& path, const ToneSpec& spec) {
     PutTag(bytes, "fmt ");
     Put(bytes, 16, 4);
     Put(bytes, 1, 2);  // PCM
-    Put(bytes, spec.channels, 2);
-    Put(bytes, spec.sampleRate, 4);
-    Put(bytes, spec.sampleRate * blockAlign, 4);
+    Put(bytes, tone.channels, 2);
+    Put(bytes, tone.sampleRate, 4);
+    Put(bytes, tone.sampleRate * blockAlign, 4);
     Put(bytes, blockAlign, 2);
-    Put(bytes, spec.bits, 2);
+    Put(bytes, tone.bits, 2);
     PutTag(bytes, "data");
     Put(bytes, dataLength, 4);
     for (std::uint32_t n = 0; n < frames; ++n) {
         const double value =
-            spec.amplitude * std::sin(2.0 * std::numbers::pi * spec.frequency * n / spec.sampleRate);
-        for (unsigned c = 0; c < spec.channels; ++c) {
-            if (spec.bits == 8) {
+            tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * n / tone.sampleRate);
+        for (unsigned c = 0; c < tone.channels; ++c) {
+            if (tone.bits == 8) {
                 Put(bytes, static_cast<std::uint32_t>(std::lround((value + 1.0) * 127.0)), 1);
             } else {
                 Put(bytes, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value * 32767.0))), 2);

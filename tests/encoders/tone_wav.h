@@ -5,7 +5,7 @@
 
 namespace wexlo::testing {
 
-struct ToneSpec {
+struct ToneFile {
     double frequency = 440.0;
     double seconds = 1.0;
     unsigned sampleRate = 48000;
@@ -15,6 +15,6 @@ struct ToneSpec {
 };
 
 // The plain 44-byte header and the samples; throws when the file cannot be written.
-void WriteToneWav(const std::string& path, const ToneSpec& spec);
+void WriteToneWav(const std::string& path, const ToneFile& tone);
 
 }  // namespace wexlo::testing
