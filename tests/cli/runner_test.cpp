@@ -129,3 +129,43 @@ TEST(Runner, FailedChannelExitsOneAndSaysWhich) {
 
 }  // namespace
 }  // namespace wexlo
+
+#ifdef WEXLO_AC3_SWITCHES
+namespace wexlo {
+namespace {
+
+// After a run without failures the chosen encoder writes the AC3 file; the
+// second form also gets its channel list beside it.
+TEST(Runner, EncodesWithEitherEncoderAfterASuccessfulRun) {
+    struct Case {
+        const char* option;
+        const char* encoder;
+        bool writesList;
+    };
+    for (const Case& c : {Case{"--ac3-1", WEXLO_AC3_SWITCHES, false}, Case{"--ac3-2", WEXLO_AC3_MUX, true}}) {
+        testing::TempDir dir;
+        ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.2 sine 300 sine 700")
+                                  .c_str()),
+                  0);
+        const std::string encode = std::string(c.option) == "--ac3-1" ? "1" : "2";
+        const Result r = runRunner(dir, std::string("--no-config -q --stereo in.wav -o movie.wav --sox sox ") + c.option +
+                                            " '" + c.encoder + "' --encode " + encode);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_GT(fs::file_size(dir.file("movie.ac3")), 0u) << c.encoder;
+        EXPECT_EQ(fs::exists(dir.file("movie.mux")), c.writesList) << c.encoder;
+    }
+}
+
+TEST(Runner, FailingEncoderExitsOne) {
+    testing::TempDir dir;
+    testing::writePcm(dir.file("l.wav"), 1, 22050, 16, {100, 200});
+    // 22050 Hz cannot be carried by AC3: the encoder refuses, and the runner says so.
+    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o movie.wav --sox sox --ac3-1 '" WEXLO_AC3_SWITCHES
+                                    "' --encode 1");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("ended with exit status"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace wexlo
+#endif
