@@ -6,6 +6,7 @@
 
 #include "wav/byte_source.h"
 #include "wav/chunk_walker.h"
+#include "wav/sample_blocks.h"
 #include "wav/sample_convert.h"
 #include "wav/wave_file.h"
 
@@ -56,7 +57,7 @@ bool WaveFile::ReadWordSample(std::int16_t& sample) {
     if (!CheckWidth(16)) return false;
     unsigned char bytes[2];
     if (!ReadBytes(bytes, 2)) return false;
-    sample = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+    sample = sample_convert::LoadWord(bytes);
     return true;
 }
 
@@ -66,8 +67,8 @@ bool WaveFile::WriteByteSample(std::uint8_t sample) {
 
 bool WaveFile::WriteWordSample(std::int16_t sample) {
     if (!CheckWidth(16)) return false;
-    const auto bits = static_cast<std::uint16_t>(sample);
-    const unsigned char bytes[2] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8)};
+    unsigned char bytes[2];
+    sample_convert::StoreWord(bytes, sample);
     return WriteBytes(bytes, 2);
 }
 
@@ -124,12 +125,9 @@ bool WaveFile::ReadValues(float* values, std::size_t count) {
     const std::size_t got = ReadRaw(raw, count * width);
     const std::size_t whole = got / width;
     if (width == 1) {
-        for (std::size_t i = 0; i < whole; ++i) values[i] = sample_convert::ByteToValue(raw[i]);
+        sample_blocks::BytesToValues(raw, values, whole);
     } else {
-        for (std::size_t i = 0; i < whole; ++i) {
-            const auto sample = static_cast<std::int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
-            values[i] = sample_convert::WordToValue(sample);
-        }
+        sample_blocks::WordsToValues(raw, values, whole);
     }
     if (whole == count) return true;
     // Like ReadValue: every sample that was not read whole is 0.0.
@@ -151,13 +149,9 @@ bool WaveFile::WriteValues(const float* values, std::size_t count) {
         return false;
     }
     if (width == 1) {
-        for (std::size_t i = 0; i < count; ++i) raw[i] = sample_convert::ValueToByte(values[i]);
+        sample_blocks::ValuesToBytes(values, raw, count);
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto bits = static_cast<std::uint16_t>(sample_convert::ValueToWord(values[i]));
-            raw[2 * i] = static_cast<unsigned char>(bits);
-            raw[2 * i + 1] = static_cast<unsigned char>(bits >> 8);
-        }
+        sample_blocks::ValuesToWords(values, raw, count);
     }
     const std::size_t put = std::fwrite(raw, 1, count * width, writer_);
     // A short write counts as the per-sample calls would have: each sample that

@@ -284,8 +284,10 @@ TEST_P(BlockAgainstPerSample, ReadsEverySampleAlike) {
     TempDir dir;
     WaveFile single;
     WaveFile block;
-    ASSERT_TRUE(OpenBytes(single, SimpleWave(Mono(bits), data), Via::File, dir));
-    ASSERT_TRUE(OpenBytes(block, SimpleWave(Mono(bits), data), Via::Memory, dir));
+    // No pad byte: the file really ends inside the last sample.
+    const Bytes file = Riff(Join({Chunk("fmt ", FormatBody(Mono(bits))), Chunk("data", data, {{}, false})}));
+    ASSERT_TRUE(OpenBytes(single, file, Via::File, dir));
+    ASSERT_TRUE(OpenBytes(block, file, Via::Memory, dir));
     const std::size_t total = single.SampleCount() + 2;  // runs past the end
     std::vector<float> expected(total);
     std::vector<bool> expectedOk(total);
@@ -293,6 +295,19 @@ TEST_P(BlockAgainstPerSample, ReadsEverySampleAlike) {
         float v = 0;
         expectedOk[i] = single.ReadValue(v);
         expected[i] = v;
+    }
+    // Both paths give what the written-out formulas give, for every possible sample.
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::size_t width = bits / 8u;
+        if ((i + 1) * width > data.size()) {
+            ASSERT_FALSE(expectedOk[i]) << "sample " << i;
+            ASSERT_EQ(Bits(expected[i]), Bits(0.0f)) << "sample " << i;
+            continue;
+        }
+        const float formula = bits == 8 ? static_cast<float>(data[i] / 127.0 - 1.0)
+                                        : static_cast<float>(static_cast<std::int16_t>(Le16(data, 2 * i)) / 32767.0);
+        ASSERT_TRUE(expectedOk[i]) << "sample " << i;
+        ASSERT_EQ(Bits(expected[i]), Bits(formula)) << "sample " << i;
     }
     std::mt19937 random(7);
     std::size_t done = 0;

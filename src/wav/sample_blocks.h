@@ -1,0 +1,14 @@
+#pragma once
+// Whole buffers of samples converted at once, for the block path: the same
+// conversions as sample_convert.h, element by element, in plain loops.
+
+#include <cstddef>
+
+namespace wexlo::sample_blocks {
+
+void BytesToValues(const unsigned char* raw, float* values, std::size_t count);
+void WordsToValues(const unsigned char* raw, float* values, std::size_t count);
+void ValuesToBytes(const float* values, unsigned char* raw, std::size_t count);
+void ValuesToWords(const float* values, unsigned char* raw, std::size_t count);
+
+}  // namespace wexlo::sample_blocks
