@@ -47,6 +47,7 @@ bool copyLoneOperand(RunContext& context, const ChannelInfo& channel) {
         return false;
     }
     if (*source == target) return true;
+    if (!allQuotable(context.log, {*source, target})) return false;
     return runAndLog(context, "cmd.exe /c copy " + wexlo::quoted(*source) + " " + wexlo::quoted(target)).succeeded();
 }
 
@@ -56,6 +57,7 @@ bool disposeOfSplitFile(RunContext& context, const ChannelInfo& channel, const s
                         const char* inputName) {
     ProjectState& state = context.state;
     const std::string& target = context.fields.*channel.outputName;
+    if (!allQuotable(context.log, {splitFile, target})) return false;
     if (!isLoneOperand(state, channel)) {
         runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
         return true;
@@ -141,9 +143,11 @@ RunReport runConversion(RunContext& context) {
     }
 
     // Clean-up: temporary files, then the two inputs.
-    const CommandResult removed =
-        context.commands.run("cmd.exe /c del " + wexlo::quoted(directoryPart(fields.outputPath) + "$temp_*.wav"));
-    if (!removed.succeeded()) log.appendLine(describeFailure(removed, "del"));
+    const std::string temporaries = directoryPart(fields.outputPath) + "$temp_*.wav";
+    if (allQuotable(log, {temporaries})) {
+        const CommandResult removed = context.commands.run("cmd.exe /c del " + wexlo::quoted(temporaries));
+        if (!removed.succeeded()) log.appendLine(describeFailure(removed, "del"));
+    }
     for (const ChannelInfo* channel : {&kChannels[0], &kChannels[1]}) {
         const bool isLeft = channel == &kChannels[0];
         bool made = true;

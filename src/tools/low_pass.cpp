@@ -34,7 +34,9 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
     // SoX writes beside the output under a temporary name, so the input stays
     // intact even when it has the output's name, and a failed run leaves nothing.
     const std::string staging = absolutePath(stagingPathFor(output));
-    state.commandLine = wexlo::quoted(state.soxPath) + " " + wexlo::quoted(absolutePath(input)) + " " + wexlo::quoted(staging) +
+    const std::string source = absolutePath(input);
+    if (!allQuotable(context.log, {state.soxPath, source, staging, cutOff})) return false;
+    state.commandLine = wexlo::quoted(state.soxPath) + " " + wexlo::quoted(source) + " " + wexlo::quoted(staging) +
                         " lowpass " + wexlo::quoted(cutOff);
     const CommandResult result = runAndLog(context, state.commandLine);
 

@@ -211,6 +211,20 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     EXPECT_FALSE(fs::exists(fields.outLFE));
 }
 
+TEST_F(ConversionRun, CleanUpWithADoubleQuoteInAPathIsRefused) {
+    monoInputs();
+    fs::create_directory(dir.file("out\"x"));
+    fields.outputPath = dir.file("out\"x/movie.wav");
+    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    state.formulaFR = "FR";
+    const RunReport report = runConversion(context);
+    EXPECT_TRUE(runner.lines.empty());
+    EXPECT_EQ(report.failedChannels, std::vector<std::string>{"FR"});
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "Refused to run the command: the value " + dir.file("out\"x/") + "$temp_*.wav contains a double quote"),
+              log.lines.end());
+}
+
 TEST_F(ConversionRun, OutputPathWithoutFullStopNamesChannelsByTag) {
     fields.outputPath = "noextension";
     fields.inputFR = "right.wav";

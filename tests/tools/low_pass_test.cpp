@@ -5,6 +5,7 @@
 #include "run_fixture.h"
 #include "tools/command_interpreter.h"
 #include "tools/low_pass.h"
+#include "recorders.h"
 #include "wav_samples.h"
 
 namespace wexlo {
@@ -65,6 +66,15 @@ TEST_F(LowPass, OutputNamedLikeTheInputFiltersTheInputIntact) {
     state.soxPath = "sox";
     ASSERT_TRUE(LowPassWave(real, path, path, "120"));
     EXPECT_EQ(testing::readPcm(path).samples.size(), 44100u);
+}
+
+TEST_F(LowPass, ValueWithADoubleQuoteIsRefusedNotRun) {
+    testing::RecordingRunner recorder;
+    RunContext recorded{state, fields, log, messages, recorder};
+    state.soxPath = "sox";
+    EXPECT_FALSE(LowPassWave(recorded, tone("in.wav", 50.0), dir.file("out.wav"), "12\" \"0"));
+    EXPECT_TRUE(recorder.lines.empty());
+    EXPECT_EQ(log.lines.back(), "Refused to run the command: the value 12\" \"0 contains a double quote");
 }
 
 struct FailureCase {
