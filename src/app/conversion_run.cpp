@@ -51,29 +51,33 @@ bool copyLoneOperand(RunContext& context, const ChannelInfo& channel) {
     return runAndLog(context, "cmd.exe /c copy " + wexlo::quoted(*source) + " " + wexlo::quoted(target)).succeeded();
 }
 
-// Stereo mode: the split file is removed, or becomes the channel file when the
-// channel's formula is that very input ("FL" for FL').
-bool disposeOfSplitFile(RunContext& context, const ChannelInfo& channel, const std::string& splitFile,
-                        const char* inputName) {
-    ProjectState& state = context.state;
-    const std::string& target = context.fields.*channel.outputName;
+// FL' and FR' are settled after the other channels, once the inputs have served.
+struct InputChannel {
+    const ChannelInfo& channel;
+    std::string WindowFields::*input;
+    const char* inputName;  // the operand that names this input
+};
+
+// A lone operand that is the channel's own split file: that file becomes the channel file.
+bool keepsSplitFile(const ProjectState& state, const InputChannel& in) {
+    return isLoneOperand(state, in.channel) && state.*in.channel.formula == in.inputName;
+}
+
+// Stereo mode: the split file is removed, or is given the channel file's name.
+bool disposeOfSplitFile(RunContext& context, const InputChannel& in) {
+    const std::string& splitFile = context.fields.*in.input;
+    const std::string& target = context.fields.*in.channel.outputName;
     if (!allQuotable(context.log, {splitFile, target})) return false;
-    if (!isLoneOperand(state, channel)) {
+    if (!keepsSplitFile(context.state, in)) {
         runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
         return true;
-    }
-    if (state.*channel.formula != inputName) {
-        // Another operand stands for this channel: its file is copied, the split file goes.
-        const bool copied = copyLoneOperand(context, channel);
-        runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
-        return copied;
     }
     // The rename keeps the split file in its own folder; when the output lies
     // elsewhere the file is moved there instead, so it ends at the channel's name.
     std::string line;
     if (directoryPart(splitFile) == directoryPart(target)) {
         line = "cmd.exe /c ren " + wexlo::quoted(splitFile) + " " +
-               wexlo::quoted(stripExtension(fileNamePart(context.fields.outputPath)) + channel.tag + ".wav");
+               wexlo::quoted(stripExtension(fileNamePart(context.fields.outputPath)) + in.channel.tag + ".wav");
     } else {
         line = "cmd.exe /c move " + wexlo::quoted(splitFile) + " " + wexlo::quoted(target);
     }
@@ -148,16 +152,18 @@ RunReport runConversion(RunContext& context) {
         const CommandResult removed = context.commands.run("cmd.exe /c del " + wexlo::quoted(temporaries));
         if (!removed.succeeded()) log.appendLine(describeFailure(removed, "del"));
     }
-    for (const ChannelInfo* channel : {&kChannels[0], &kChannels[1]}) {
-        const bool isLeft = channel == &kChannels[0];
-        bool made = true;
-        if (stereoMode) {
-            made = disposeOfSplitFile(context, *channel, isLeft ? fields.inputFL : fields.inputFR,
-                                      isLeft ? "FL" : "FR");
-        } else if (isLoneOperand(state, *channel)) {
-            made = copyLoneOperand(context, *channel);
+    const InputChannel inputs[] = {{kChannels[0], &WindowFields::inputFL, "FL"},
+                                   {kChannels[1], &WindowFields::inputFR, "FR"}};
+    // Copies first, while both split files still exist ("FL" as FR's formula).
+    for (const InputChannel& in : inputs) {
+        const bool copied = !isLoneOperand(state, in.channel) || (stereoMode && keepsSplitFile(state, in)) ||
+                            copyLoneOperand(context, in.channel);
+        if (!copied) report.failedChannels.push_back(in.channel.name);
+    }
+    if (stereoMode) {
+        for (const InputChannel& in : inputs) {
+            if (!disposeOfSplitFile(context, in)) report.failedChannels.push_back(in.channel.name);
         }
-        if (!made) report.failedChannels.push_back(channel->name);
     }
 
     log.appendLine(kSeparator);

@@ -176,6 +176,23 @@ TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
     }
 }
 
+TEST_F(ConversionRun, LoneOperandNamingTheOtherSplitFileIsCopiedBeforeTheSplitFilesGo) {
+    const std::string stereo = dir.file("song.wav");
+    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
+    fields.stereoInput = stereo;
+    fields.outputPath = dir.file("movie.wav");
+    state.formulaFL = "FR";
+    state.formulaFR = "FL";
+    state.formulaLFE = "";
+    CommandInterpreter interpreter;
+    RunContext real{state, fields, log, messages, interpreter};
+    EXPECT_TRUE(runConversion(real).succeeded());
+    EXPECT_EQ(readPcm(fields.outFL).samples, (std::vector<int>{-999, -1999}));
+    EXPECT_EQ(readPcm(fields.outFR).samples, (std::vector<int>{999, 1999}));
+    EXPECT_FALSE(fs::exists(dir.file("song_L.wav")));
+    EXPECT_FALSE(fs::exists(dir.file("song_R.wav")));
+}
+
 TEST_F(ConversionRun, LoneOperandInTwoMonoModeIsCopied) {
     monoInputs(10);
     state.formulaFR = "FR";
