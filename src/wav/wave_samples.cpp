@@ -1,6 +1,8 @@
 // The sample side of WaveFile: raw reads and writes, the value conversions, and
 // the block path that converts a whole buffer with one file read or write.
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <new>
 
@@ -21,7 +23,11 @@ constexpr const char* kUnsupportedWidth = "Floats can be written only as 8 or 16
 // Inputs read through their walker; an output reads back from its own file.
 std::size_t WaveFile::ReadRaw(void* destination, std::size_t count) {
     if (reader_) return reader_->Source().Read(destination, count);
-    if (writer_ != nullptr) return std::fread(destination, 1, count, writer_);
+    if (writer_ != nullptr) {
+        // stdio needs a positioning call between writing and reading the same stream.
+        if (fseeko(writer_, 0, SEEK_CUR) != 0) return 0;
+        return std::fread(destination, 1, count, writer_);
+    }
     return 0;
 }
 
