@@ -1,6 +1,6 @@
-// Reads a 16-bit stereo file and writes it out again three ways in one run:
-// one sample per call, one block per call, and a plain byte copy of the file.
-// After the run it prints how the three compare.
+// Reads a 16-bit stereo file and writes it out again in one run: one sample per
+// call, one block per call, one fread/fwrite per sample without the file layer,
+// and a plain byte copy of the file. After the run it prints how they compare.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "wav/sample_convert.h"
 #include "wav/wave_file.h"
 
 namespace {
@@ -73,35 +74,43 @@ void Finish(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFrames * 4));
 }
 
-void PerSample(benchmark::State& state) {
+// Opens the input, creates an output of its format, lets copy move the samples, closes.
+template <typename Copy>
+void CopyWave(benchmark::State& state, Copy copy) {
     const Files& files = TestFiles();
     for (auto _ : state) {
         wexlo::WaveFile in;
         wexlo::WaveFile out;
-        in.OpenInput(files.input);
+        if (!in.OpenInput(files.input)) {
+            state.SkipWithError("cannot open the input");
+            break;
+        }
         out.TakeFormatFrom(in);
-        out.CreateOutput(files.output);
+        if (!out.CreateOutput(files.output)) {
+            state.SkipWithError("cannot create the output");
+            break;
+        }
+        copy(in, out);
+        out.Close();
+    }
+    Finish(state);
+}
+
+void PerSample(benchmark::State& state) {
+    CopyWave(state, [](wexlo::WaveFile& in, wexlo::WaveFile& out) {
         const std::uint32_t count = in.SampleCount();
         for (std::uint32_t i = 0; i < count; ++i) {
             float value;
             in.ReadValue(value);
             out.WriteValue(value);
         }
-        out.Close();
-    }
-    Finish(state);
+    });
 }
 BENCHMARK(PerSample)->Unit(benchmark::kMillisecond);
 
 void Block(benchmark::State& state) {
-    const Files& files = TestFiles();
     std::vector<float> values(kBlock);
-    for (auto _ : state) {
-        wexlo::WaveFile in;
-        wexlo::WaveFile out;
-        in.OpenInput(files.input);
-        out.TakeFormatFrom(in);
-        out.CreateOutput(files.output);
+    CopyWave(state, [&values](wexlo::WaveFile& in, wexlo::WaveFile& out) {
         std::size_t left = in.SampleCount();
         while (left > 0) {
             const std::size_t count = left < kBlock ? left : kBlock;
@@ -109,11 +118,36 @@ void Block(benchmark::State& state) {
             out.WriteValues(values.data(), count);
             left -= count;
         }
-        out.Close();
+    });
+}
+BENCHMARK(Block)->Unit(benchmark::kMillisecond);
+
+// The per-sample path as the file layer first had it: one fread and one fwrite
+// per sample, through the same conversions. Kept as a second baseline.
+void PerSampleStdio(benchmark::State& state) {
+    const Files& files = TestFiles();
+    std::vector<char> inBuffer(256 * 1024);
+    std::vector<char> outBuffer(256 * 1024);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(files.input.c_str(), "rb");
+        std::FILE* out = std::fopen(files.output.c_str(), "wb");
+        std::setvbuf(in, inBuffer.data(), _IOFBF, inBuffer.size());
+        std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
+        unsigned char header[44];
+        std::fread(header, 1, sizeof header, in);
+        std::fwrite(header, 1, sizeof header, out);
+        unsigned char bytes[2];
+        while (std::fread(bytes, 1, 2, in) == 2) {
+            const float value = wexlo::sample_convert::WordToValue(wexlo::sample_convert::LoadWord(bytes));
+            wexlo::sample_convert::StoreWord(bytes, wexlo::sample_convert::ValueToWord(value));
+            std::fwrite(bytes, 1, 2, out);
+        }
+        std::fclose(in);
+        std::fclose(out);
     }
     Finish(state);
 }
-BENCHMARK(Block)->Unit(benchmark::kMillisecond);
+BENCHMARK(PerSampleStdio)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes copied without conversion, in blocks of the same byte size.
 void ByteCopy(benchmark::State& state) {
@@ -152,9 +186,11 @@ public:
 
 void PrintRatios(const char* label, std::map<std::string, double>& t) {
     if (!t.count("PerSample") || !t.count("Block") || !t.count("ByteCopy")) return;
-    std::printf("%s: block path %.1fx faster than per-sample (goal >= 20x), %.2fx the byte copy (goal <= 3x); "
-                "per-sample %.1fx the byte copy\n",
-                label, t["PerSample"] / t["Block"], t["Block"] / t["ByteCopy"], t["PerSample"] / t["ByteCopy"]);
+    std::printf("%s: block path %.1fx faster than per-sample (goal >= 20x), %.2fx the byte copy (goal <= 3x)",
+                label, t["PerSample"] / t["Block"], t["Block"] / t["ByteCopy"]);
+    if (t.count("PerSampleStdio"))
+        std::printf("; %.1fx faster than one fread/fwrite per sample", t["PerSampleStdio"] / t["Block"]);
+    std::printf("\n");
 }
 
 }  // namespace

@@ -29,7 +29,15 @@ FileSource::FileSource(std::FILE* file, std::unique_ptr<char[]> buffer, std::int
 FileSource::~FileSource() { std::fclose(file_); }
 
 std::size_t FileSource::Read(void* destination, std::size_t count) {
-    return std::fread(destination, 1, count, file_);
+    if (count > 2) return std::fread(destination, 1, count, file_);
+    // One sample: straight from the stream's buffer, without fread's general path.
+    auto* bytes = static_cast<unsigned char*>(destination);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int c = getc_unlocked(file_);
+        if (c == EOF) return i;
+        bytes[i] = static_cast<unsigned char>(c);
+    }
+    return count;
 }
 
 bool FileSource::Seek(std::int64_t position) {

@@ -39,8 +39,21 @@ bool WaveFile::ReadBytes(void* destination, std::size_t count) {
     return true;
 }
 
+namespace {
+
+// One sample goes straight into the stream's buffer, without fwrite's general path.
+std::size_t Put(const void* source, std::size_t count, std::FILE* file) {
+    if (count > 2) return std::fwrite(source, 1, count, file);
+    const auto* bytes = static_cast<const unsigned char*>(source);
+    for (std::size_t i = 0; i < count; ++i)
+        if (putc_unlocked(bytes[i], file) == EOF) return i;
+    return count;
+}
+
+}  // namespace
+
 bool WaveFile::WriteBytes(const void* source, std::size_t count) {
-    if (writer_ == nullptr || std::fwrite(source, 1, count, writer_) != count) {
+    if (writer_ == nullptr || Put(source, count, writer_) != count) {
         lastError_ = "Couldn't write samples";
         return false;
     }

@@ -270,6 +270,15 @@ TEST_F(Output, WritesToAFullDiskFail) {
     EXPECT_LT(wave.dataLength(), many.size() * 2);
     EXPECT_FALSE(wave.Close());
     EXPECT_FALSE(wave.isOutput());
+
+    // One sample at a time: the write that meets the full buffer fails and is not counted.
+    EXPECT_FALSE(wave.CreateOutput("/dev/full"));
+    std::size_t written = 0;
+    while (written < many.size() && wave.WriteValue(0.5f)) ++written;
+    EXPECT_LT(written, many.size());
+    EXPECT_STREQ(wave.LastError(), "Couldn't write samples");
+    EXPECT_EQ(wave.dataLength(), written * 2);
+    EXPECT_FALSE(wave.Close());
 }
 
 // ---- Format operations ----
