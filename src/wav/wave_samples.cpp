@@ -175,6 +175,8 @@ bool WaveFile::WriteValues(const float* values, std::size_t count) {
     const std::size_t put = std::fwrite(raw, 1, count * width, writer_);
     // A short write counts as the per-sample calls would have: each sample that
     // reached the file whole adds its bytes, a torn last sample adds nothing.
+    // The samples after it are not tried again; per-sample calls would each try
+    // and, on a stream that has failed, each fail.
     const std::size_t whole = put / width;
     if (whole > 0) {
         dataLength_ += static_cast<std::uint32_t>(whole * width);
