@@ -102,19 +102,10 @@ void CWexloDlg::onOutputPick() {
     updateData(false);
 }
 
+// A run that could not make every channel says so itself, in one "Error"
+// box shown through the messages, after "Finished".
 void CWexloDlg::onWexlo() {
-    runOnWorker([this](RunContext& context) { lastReport_ = runConversion(context); },
-                [this] { reportFailedChannels(); });
-}
-
-void CWexloDlg::reportFailedChannels() {
-    if (lastReport_.failedChannels.empty()) return;
-    std::string text = "These channels could not be made: ";
-    for (std::size_t i = 0; i < lastReport_.failedChannels.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += lastReport_.failedChannels[i];
-    }
-    messages_.showError(text);
+    runOnWorker([](RunContext& context) { runConversion(context); });
 }
 
 void CWexloDlg::onConfig() {

@@ -66,7 +66,6 @@ private:
     void editChannel(std::string WindowFields::*channelFile);
     // Runs a command of the core on the worker thread, then `done` here.
     void runOnWorker(std::function<void(RunContext&)> work, std::function<void()> done = {});
-    void reportFailedChannels();
 
     ProjectState& state_;
     UserMessages& messages_;
@@ -75,7 +74,6 @@ private:
     QIcon icon_;
     toolkit::GuiThreadMessages workerMessages_;
     std::unique_ptr<toolkit::WindowRunLog> log_;
-    RunReport lastReport_;
     std::string workerFailure_;
 };
 

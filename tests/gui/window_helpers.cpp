@@ -90,7 +90,7 @@ std::string readText(const std::string& path) {
 }
 
 void writeRecordingScript(const std::string& scriptPath, const std::string& recordPath) {
-    writeText(scriptPath, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + recordPath + "'\n");
+    writeText(scriptPath, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + recordPath + "'\n");
     chmod(scriptPath.c_str(), 0755);
 }
 
