@@ -1,5 +1,8 @@
 #include "ops/stream_frame.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -33,6 +36,24 @@ bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& pat
 
 std::string stagingPathFor(const std::string& path) { return directoryPart(path) + ".~" + fileNamePart(path); }
 
+// Renaming over an existing file makes ext4 allocate and start writing the new
+// file's data at once (its guard for programs that replace files without
+// syncing), which costs tens of milliseconds per file, and more again when that
+// file is deleted: the temporary files of a run would all reach the disk just
+// before they are removed. Exchanging the two names and then removing the old
+// file, now under the staging name, leaves the same result without that cost.
+bool moveIntoPlace(const std::string& staging, const std::string& path) {
+#ifdef RENAME_EXCHANGE
+    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(staging.c_str()) == 0) return true;
+        // The old entry cannot be removed (a folder, say): swap back, and let rename judge.
+        renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    }
+    // No file of that name yet, or a file system without exchange: a plain rename.
+#endif
+    return std::rename(staging.c_str(), path.c_str()) == 0;
+}
+
 StagedOutput::StagedOutput(RunContext& context, std::string path)
     : context_(context), path_(std::move(path)), stagingPath_(stagingPathFor(path_)) {}
 
@@ -65,7 +86,7 @@ bool StagedOutput::write(const float* values, std::size_t count) {
 
 bool StagedOutput::commit() {
     if (!file_.Close()) return fail(reasonOf(file_));
-    if (std::rename(stagingPath_.c_str(), path_.c_str()) != 0) return fail("cannot rename the finished file");
+    if (!moveIntoPlace(stagingPath_, path_)) return fail("cannot rename the finished file");
     committed_ = true;
     return true;
 }

@@ -23,6 +23,10 @@ bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& pat
 // The temporary name beside `path` under which its file is written.
 std::string stagingPathFor(const std::string& path);
 
+// Gives the finished file at `staging` the name `path`, replacing any file of
+// that name; `path` names a complete file throughout. False when it cannot.
+bool moveIntoPlace(const std::string& staging, const std::string& path);
+
 // An output written under a temporary name beside its final name, so that an
 // input of the same name is read intact and a failure never leaves a
 // half-written file under the final name.

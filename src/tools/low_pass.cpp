@@ -46,7 +46,7 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
         made = check.OpenInput(staging);
         check.Close();
         if (!made) context.log.appendLine("SoX left no valid output in " + staging);
-        else if (std::rename(staging.c_str(), output.c_str()) != 0) {
+        else if (!moveIntoPlace(staging, output)) {
             context.log.appendLine("Cannot write " + output + ": cannot rename the finished file");
             made = false;
         }
