@@ -50,12 +50,7 @@ bool DelayWave(RunContext& context, const std::string& input, const std::string&
             std::copy(block.first, block.first + block.count, block.out);
             return;
         }
-        line->process(block, [](const float* in, float* out, float* slots, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) {
-                out[i] = slots[i];
-                slots[i] = in[i];
-            }
-        });
+        line->shift(block);
     };
     return streamOperation(context, spec);
 }

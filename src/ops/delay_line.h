@@ -41,6 +41,26 @@ public:
         }
     }
 
+    // The pure delay: each output is the input one ring length earlier. Moved
+    // in bulk copies, so a ring of a few samples costs no more than a long one.
+    void shift(const Block& block) {
+        const std::size_t size = ring_.size();
+        if (block.count < size) {
+            process(block, [](const float* in, float* out, float* slots, std::size_t n) {
+                std::copy(slots, slots + n, out);
+                std::copy(in, in + n, slots);
+            });
+            return;
+        }
+        // The ring, oldest first, then the block's own samples; its last ones stay behind.
+        std::rotate(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(position_), ring_.end());
+        position_ = 0;
+        const std::size_t carried = block.count - size;
+        std::copy(ring_.begin(), ring_.end(), block.out);
+        std::copy(block.first, block.first + carried, block.out + size);
+        std::copy(block.first + carried, block.first + block.count, ring_.begin());
+    }
+
 private:
     std::vector<float> ring_;
     std::size_t position_ = 0;

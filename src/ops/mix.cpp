@@ -18,11 +18,21 @@ bool combine(RunContext& context, const std::string& firstInput, const std::stri
     spec.secondInput = secondInput;
     spec.output = output;
     spec.process = [](const Block& block) {
+        // The result is each half in double precision, the sum or difference
+        // rounded to single. Single precision throughout gives the same bits
+        // and four values per SSE2 register instead of two: the frame's values
+        // come from 8- and 16-bit samples, so they are 0 or at least 1/32767 in
+        // magnitude, far from the subnormal range, and halving them is exact in
+        // single precision too; and a sum or difference of two singles rounded
+        // to double and then to single is the same as rounded to single at once,
+        // because 53 >= 2 * 24 + 2.
+        const float* first = block.first;
+        const float* second = block.second;
+        float* out = block.out;
         for (std::size_t i = 0; i < block.count; ++i) {
-            // Each half in double precision, the result rounded to single.
-            const double a = block.first[i] / 2.0;
-            const double b = block.second[i] / 2.0;
-            block.out[i] = static_cast<float>(Subtract ? a - b : a + b);
+            const float a = first[i] * 0.5f;
+            const float b = second[i] * 0.5f;
+            out[i] = Subtract ? a - b : a + b;
         }
     };
     return streamOperation(context, spec);

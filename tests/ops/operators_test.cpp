@@ -190,6 +190,21 @@ TEST_F(Operators, EffectsSpanManyBlocksAndRingWraps) {
     }
 }
 
+TEST_F(Operators, DelaySpansManyBlocks) {
+    // Longer than one block of the frame: a delay of a few samples, carried
+    // from block to block, and one longer than a block.
+    std::vector<int> input(40000);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<int>((i * 7919) % 20000) - 10000;
+    const auto in = mono("in.wav", input, 8000);
+    for (const auto& [milliseconds, shift] : {std::pair{0.5f, 4u}, std::pair{2500.0f, 20000u}}) {
+        ASSERT_TRUE(DelayWave(context, in, dir.file("out.wav"), milliseconds));
+        const auto out = samplesOf("out.wav");
+        ASSERT_EQ(out.size(), input.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], i < shift ? 0 : roundTrip16(input[i - shift])) << shift << " " << i;
+    }
+}
+
 TEST_F(Operators, MissingInputIsReportedAndLeavesNoFile) {
     EXPECT_FALSE(ScaleVolume(context, dir.file("missing.wav"), dir.file("out.wav"), 0.5f));
     ASSERT_EQ(log.lines.size(), 2u);
