@@ -11,18 +11,20 @@
 namespace wexlo::sample_convert {
 
 // Reading is b / 127 - 1 and s / 32767. Multiplying by the reciprocal gives the
-// same single-precision value for every one of the 256 and 65536 possible
-// samples (checked by the tests), and vectorises far better than a division.
+// same single-precision value for every one of the 256 possible bytes (checked
+// by the tests), and vectorises far better than a division.
 inline constexpr double kByteScale = 1.0 / 127.0;
-inline constexpr double kWordScale = 1.0 / 32767.0;
 
 inline float ByteToValue(std::uint8_t sample) {
     return static_cast<float>(static_cast<double>(sample) * kByteScale - 1.0);
 }
 
-inline float WordToValue(std::int16_t sample) {
-    return static_cast<float>(static_cast<double>(sample) * kWordScale);
-}
+// s / 32767 in double precision rounded to single is the single-precision
+// quotient itself: both operands are exact singles, and a quotient rounded to
+// double and then to single equals the one rounded once, since 53 >= 2 * 24 + 2.
+// So the division runs in single precision, twice the values per register and
+// no conversions (the tests compare all 65536 samples with the double formula).
+inline float WordToValue(std::int16_t sample) { return static_cast<float>(sample) / 32767.0f; }
 
 // Limits to -1..+1 so that nothing wraps round; NaN becomes silence. The bounds
 // are exact in single precision, so limiting before widening changes no result.
