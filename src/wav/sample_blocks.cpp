@@ -2,6 +2,11 @@
 
 #include "wav/sample_convert.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define WEXLO_AVX2_WORDS 1
+#endif
+
 // The conversions run in double precision, two values per SSE2 register; on
 // x86-64 processors with AVX2 a second copy of each loop handles four at once,
 // picked when the program loads. Both copies give the same bits: the same
@@ -17,6 +22,36 @@ namespace wexlo::sample_blocks {
 
 using namespace sample_convert;
 
+namespace {
+
+#ifdef WEXLO_AVX2_WORDS
+// ValueToWord for eight values a step, written out because the compiler's own
+// vectorisation of it needs twice the instructions: NaN becomes 0 first, so
+// min and max limit exactly as the selects do; the products and truncations
+// are the same double-precision ones; the results lie in -32767..32767, where
+// the saturating pack to 16 bits changes nothing. When written it was compared
+// with ValueToWord for all 2^32 bit patterns of a float.
+__attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsigned char* raw,
+                                                       std::size_t count) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256d scale = _mm256_set1_pd(32767.0);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 v = _mm256_loadu_ps(values + i);
+        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+        v = _mm256_min_ps(_mm256_max_ps(v, minusOne), one);
+        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), scale);
+        const __m256d high = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), scale);
+        const __m128i words = _mm_packs_epi32(_mm256_cvttpd_epi32(low), _mm256_cvttpd_epi32(high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 2 * i), words);
+    }
+    for (; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
+}
+#endif
+
+}  // namespace
+
 WEXLO_VECTOR_CLONES void BytesToValues(const unsigned char* raw, float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) values[i] = ByteToValue(raw[i]);
 }
@@ -29,7 +64,14 @@ WEXLO_VECTOR_CLONES void ValuesToBytes(const float* values, unsigned char* raw, 
     for (std::size_t i = 0; i < count; ++i) raw[i] = ValueToByte(values[i]);
 }
 
-WEXLO_VECTOR_CLONES void ValuesToWords(const float* values, unsigned char* raw, std::size_t count) {
+void ValuesToWords(const float* values, unsigned char* raw, std::size_t count) {
+#ifdef WEXLO_AVX2_WORDS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        ValuesToWordsAvx2(values, raw, count);
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
 }
 
