@@ -23,7 +23,9 @@ public:
     virtual std::int64_t Size() const = 0;
 };
 
-// A file opened "rb", read through a large stdio buffer.
+// A file opened for reading, with a buffer of its own: small reads (chunk
+// headers, single samples) come from the buffer, and reads of a whole block go
+// from the kernel straight into the caller's memory, with no second copy.
 class FileSource : public ByteSource {
 public:
     // Gives nullptr when the file cannot be opened or its size cannot be found.
@@ -34,15 +36,19 @@ public:
 
     std::size_t Read(void* destination, std::size_t count) override;
     bool Seek(std::int64_t position) override;
-    std::int64_t Tell() const override;
+    std::int64_t Tell() const override { return position_; }
     std::int64_t Size() const override { return size_; }
 
 private:
-    FileSource(std::FILE* file, std::unique_ptr<char[]> buffer, std::int64_t size);
+    FileSource(int fd, std::int64_t size);
+    std::size_t ReadFile(unsigned char* destination, std::size_t count);
 
-    std::FILE* file_;
-    std::unique_ptr<char[]> buffer_;  // must outlive file_: stdio uses it until fclose
+    int fd_;
     std::int64_t size_;
+    std::int64_t position_ = 0;  // of the next byte Read gives
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t next_ = 0;  // buffer_[next_, end_) holds the bytes from position_ on
+    std::size_t end_ = 0;
 };
 
 // A private copy of a block of bytes.
@@ -60,8 +66,12 @@ private:
     std::int64_t position_ = 0;
 };
 
-// Size of the stdio buffers given to inputs and outputs: big enough that the
-// per-block reads and writes reach the kernel in few large calls.
+// Size of the buffers of inputs and outputs: big enough that the per-sample
+// reads and writes reach the kernel in few large calls.
 inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
+
+// Reads of at least this many bytes take what the buffer holds and the rest
+// straight from the file.
+inline constexpr std::size_t kDirectReadSize = 16 * 1024;
 
 }  // namespace wexlo

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "riff_builder.h"
+#include "temp_dir.h"
+#include "wav/byte_source.h"
+
+namespace wexlo::testing {
+namespace {
+
+// A file source serves small reads from its buffer and large ones straight
+// from the file; whatever the mix of reads and seeks, it gives the bytes the
+// memory source gives for the same contents.
+TEST(FileSource, AnyMixOfReadsAndSeeksGivesTheFilesBytes) {
+    Bytes bytes(3 * kStreamBufferSize + 12345);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+    TempDir dir;
+    const std::string path = dir.file("bytes.bin");
+    ASSERT_TRUE(WriteBytesTo(path, bytes));
+    auto file = FileSource::Open(path);
+    ASSERT_NE(file, nullptr);
+    MemorySource memory(bytes.data(), bytes.size());
+    EXPECT_EQ(file->Size(), memory.Size());
+
+    std::mt19937 random(5);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint32_t kind = random() % 8;
+        if (kind == 0) {
+            // Anywhere, past the end included; often just around where reading stands.
+            const std::int64_t near = memory.Tell() + static_cast<std::int64_t>(random() % 200) - 100;
+            const std::int64_t to = random() % 2 ? near : static_cast<std::int64_t>(random() % (size + 100));
+            ASSERT_EQ(file->Seek(to), memory.Seek(to)) << step;
+            ASSERT_EQ(file->Tell(), memory.Tell()) << step;
+            continue;
+        }
+        std::size_t count = 1 + random() % 2;                                    // a sample
+        if (kind >= 3) count = random() % kDirectReadSize;                      // below the direct size
+        if (kind >= 6) count = kDirectReadSize + random() % (2 * kStreamBufferSize);  // a block
+        std::vector<unsigned char> got(count, 0xEE);
+        std::vector<unsigned char> expected(count, 0xEE);
+        ASSERT_EQ(file->Read(got.data(), count), memory.Read(expected.data(), count)) << step;
+        ASSERT_EQ(got, expected) << step;
+        ASSERT_EQ(file->Tell(), memory.Tell()) << step;
+    }
+}
+
+}  // namespace
+}  // namespace wexlo::testing
