@@ -7,11 +7,11 @@
 #define WEXLO_AVX2_WORDS 1
 #endif
 
-// The conversions run in double precision, two values per SSE2 register; on
-// x86-64 processors with AVX2 a second copy of each loop handles four at once,
-// picked when the program loads. Both copies give the same bits: the same
-// IEEE operations, no fused multiply-add. GCC only: clang 14 compiles these
-// functions for AVX2 alone, without the default copy.
+// The loops run on SSE2 registers; on x86-64 processors with AVX2 a second copy
+// of each handles twice as many values at once, picked when the program loads
+// (16-bit writes have a copy of their own, below). All copies give the same
+// bits: the same IEEE operations, no fused multiply-add. GCC only: clang 14
+// compiles these functions for AVX2 alone, without the default copy.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 #define WEXLO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
