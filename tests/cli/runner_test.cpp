@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "temp_dir.h"
+#include "text_files.h"
 #include "wav_samples.h"
 
 namespace wexlo {
@@ -21,10 +22,7 @@ struct Result {
     std::string err;
 };
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::contentsOf;
 
 // Runs wexlo-run in `folder` with arguments already quoted for the shell of the test.
 Result runRunner(const testing::TempDir& folder, const std::string& arguments) {
@@ -33,7 +31,7 @@ Result runRunner(const testing::TempDir& folder, const std::string& arguments) {
     const std::string command = "cd '" + folder.path().string() + "' && '" WEXLO_RUN_PATH "' " + arguments + " >'" +
                                 out + "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(out), contentsOf(err)};
 }
 
 TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {
@@ -109,7 +107,7 @@ TEST(Runner, StereoRunWritesSixValidChannelFilesAndCleansUp) {
         // SoX, an independent reader, agrees.
         const std::string info = dir.file("info.txt");
         ASSERT_EQ(std::system(("sox --i -s '" + path + "' > '" + info + "'").c_str()), 0) << channel;
-        EXPECT_EQ(readAll(info), "22050\n") << channel;
+        EXPECT_EQ(contentsOf(info), "22050\n") << channel;
     }
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();

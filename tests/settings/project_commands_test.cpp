@@ -7,16 +7,13 @@
 #include "recorders.h"
 #include "settings/project_commands.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace wexlo {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::contentsOf;
+using testing::writeText;
 
 const std::string kSample =
     "// Files\r\n/in/st.wav\r\n/in/l.wav\r\n/in/r.wav\r\n/out/movie.wav\r\n// Formulas\r\n"

@@ -6,16 +6,13 @@
 
 #include "settings/project_file.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace wexlo {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::contentsOf;
+using testing::writeText;
 
 TEST(ProjectFile, RoundTripKeepsAllFourteenValuesExactly) {
     testing::TempDir dir;

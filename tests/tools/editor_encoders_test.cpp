@@ -28,16 +28,8 @@ using Lines = std::vector<std::string>;
 
 // The names a run with the output path "<dir>/out dir/movie.wav" derives.
 void setOutputNames(WindowFields& fields, const std::string& folder) {
-    const std::string base = folder + "/movie";
-    fields.outFL = base + "_FL.wav";
-    fields.outFR = base + "_FR.wav";
-    fields.outFC = base + "_FC.wav";
-    fields.outLFE = base + "_LFE.wav";
-    fields.outSL = base + "_SL.wav";
-    fields.outSR = base + "_SR.wav";
-    fields.outAc3_1 = base + ".ac3";
-    fields.outAc3_2 = base + ".ac3";
-    fields.outMux = base + ".mux";
+    fields.outputPath = folder + "/movie.wav";
+    deriveOutputNames(fields);
 }
 
 class EditorEncoders : public ::testing::Test {

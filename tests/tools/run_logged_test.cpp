@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recorders.h"
+#include "run_fixture.h"
 #include "tools/quoting.h"
 
 namespace wexlo {
@@ -17,15 +18,7 @@ using testing::ScriptedMessages;
 using Outcome = CommandResult::Outcome;
 using Lines = std::vector<std::string>;
 
-class RunAndLog : public ::testing::Test {
-protected:
-    ProjectState state;
-    WindowFields fields;
-    RecordingLog log;
-    ScriptedMessages messages;
-    RecordingRunner runner;
-    RunContext context{state, fields, log, messages, runner};
-};
+class RunAndLog : public testing::RunFixture {};
 
 TEST_F(RunAndLog, LogsTheLineAndThenHowItFailed) {
     const std::string line = "cmd.exe /c \"/usr/bin/sox\" \"in\" \"out\" lowpass \"120\"";
