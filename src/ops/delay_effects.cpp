@@ -22,22 +22,22 @@ std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint32_t 
     return static_cast<std::size_t>(samples);
 }
 
-StreamSpec effectSpec(const std::string& name, const std::string& input, const std::string& output,
+StreamJob effectJob(const std::string& name, const std::string& input, const std::string& output,
                       const std::string& numbers) {
-    StreamSpec spec;
-    spec.logLine = fileNamePart(output) + " = " + name + "(" + fileNamePart(input) + "," + numbers + ")";
-    spec.firstInput = input;
-    spec.output = output;
-    return spec;
+    StreamJob job;
+    job.logLine = fileNamePart(output) + " = " + name + "(" + fileNamePart(input) + "," + numbers + ")";
+    job.firstInput = input;
+    job.output = output;
+    return job;
 }
 
 }  // namespace
 
 bool DelayWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds) {
-    StreamSpec spec = effectSpec("Delay", input, output, formatFixed2(milliseconds));
+    StreamJob job = effectJob("Delay", input, output, formatFixed2(milliseconds));
     auto line = std::make_shared<DelayLine>();
     auto shifted = std::make_shared<bool>(false);
-    spec.setUp = [line, shifted, milliseconds](const WaveFile& in, std::uint32_t count) {
+    job.setUp = [line, shifted, milliseconds](const WaveFile& in, std::uint32_t count) {
         // The samples whose index lies below the delay (kept in single precision)
         // are silent, and the input follows them from its start.
         const float delay = static_cast<float>(in.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
@@ -45,26 +45,26 @@ bool DelayWave(RunContext& context, const std::string& input, const std::string&
         *shifted = silent >= 1.0;
         return line->allocate(silent >= count ? count : static_cast<std::size_t>(silent));
     };
-    spec.process = [line, shifted](const Block& block) {
+    job.process = [line, shifted](const Block& block) {
         if (!*shifted) {
             std::copy(block.first, block.first + block.count, block.out);
             return;
         }
         line->shift(block);
     };
-    return streamOperation(context, spec);
+    return streamOperation(context, job);
 }
 
 bool EchoWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
               float decay) {
-    StreamSpec spec =
-        effectSpec("Echo", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
+    StreamJob job =
+        effectJob("Echo", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
     auto line = std::make_shared<DelayLine>();
-    spec.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
+    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
         return line->allocate(ringLength(in, milliseconds, count));
     };
     const double weight = static_cast<double>(decay);
-    spec.process = [line, weight](const Block& block) {
+    job.process = [line, weight](const Block& block) {
         // Half the input plus decay/2 of the input one ring length earlier.
         line->process(block, [weight](const float* in, float* out, float* slots, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -73,19 +73,19 @@ bool EchoWave(RunContext& context, const std::string& input, const std::string& 
             }
         });
     };
-    return streamOperation(context, spec);
+    return streamOperation(context, job);
 }
 
 bool ReverbWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
                 float decay) {
-    StreamSpec spec =
-        effectSpec("Reverb", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
+    StreamJob job =
+        effectJob("Reverb", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
     auto line = std::make_shared<DelayLine>();
-    spec.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
+    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
         return line->allocate(ringLength(in, milliseconds, count));
     };
     const double feedback = static_cast<double>(decay) / 2.0;
-    spec.process = [line, feedback](const Block& block) {
+    job.process = [line, feedback](const Block& block) {
         // The line feeds back on itself: each return is decay/2 of the one before.
         line->process(block, [feedback](const float* in, float* out, float* slots, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -95,7 +95,7 @@ bool ReverbWave(RunContext& context, const std::string& input, const std::string
             }
         });
     };
-    return streamOperation(context, spec);
+    return streamOperation(context, job);
 }
 
 }  // namespace wexlo

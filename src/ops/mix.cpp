@@ -11,13 +11,13 @@ namespace {
 template <bool Subtract>
 bool combine(RunContext& context, const std::string& firstInput, const std::string& secondInput,
              const std::string& output) {
-    StreamSpec spec;
-    spec.logLine = fileNamePart(output) + " = " + fileNamePart(firstInput) + (Subtract ? " - " : " + ") +
+    StreamJob job;
+    job.logLine = fileNamePart(output) + " = " + fileNamePart(firstInput) + (Subtract ? " - " : " + ") +
                    fileNamePart(secondInput);
-    spec.firstInput = firstInput;
-    spec.secondInput = secondInput;
-    spec.output = output;
-    spec.process = [](const Block& block) {
+    job.firstInput = firstInput;
+    job.secondInput = secondInput;
+    job.output = output;
+    job.process = [](const Block& block) {
         // The result is each half in double precision, the sum or difference
         // rounded to single. Single precision throughout gives the same bits
         // and four values per SSE2 register instead of two: the frame's values
@@ -35,7 +35,7 @@ bool combine(RunContext& context, const std::string& firstInput, const std::stri
             out[i] = Subtract ? a - b : a + b;
         }
     };
-    return streamOperation(context, spec);
+    return streamOperation(context, job);
 }
 
 }  // namespace

@@ -91,42 +91,42 @@ bool StagedOutput::commit() {
     return true;
 }
 
-bool streamOperation(RunContext& context, const StreamSpec& spec) {
-    context.log.appendLine(spec.logLine);
+bool streamOperation(RunContext& context, const StreamJob& job) {
+    context.log.appendLine(job.logLine);
 
     WaveFile first;
     WaveFile second;
-    if (!openLoggedInput(context, first, spec.firstInput)) return false;
-    if (spec.secondInput && !openLoggedInput(context, second, *spec.secondInput)) return false;
+    if (!openLoggedInput(context, first, job.firstInput)) return false;
+    if (job.secondInput && !openLoggedInput(context, second, *job.secondInput)) return false;
 
     std::uint32_t firstLeft = first.SampleCount();
-    std::uint32_t secondLeft = spec.secondInput ? second.SampleCount() : 0;
+    std::uint32_t secondLeft = job.secondInput ? second.SampleCount() : 0;
     std::uint32_t total = std::max(firstLeft, secondLeft);
-    if (spec.setUp) {
-        if (auto error = spec.setUp(first, total)) {
-            context.log.appendLine("Cannot process " + spec.firstInput + ": " + *error);
+    if (job.setUp) {
+        if (auto error = job.setUp(first, total)) {
+            context.log.appendLine("Cannot process " + job.firstInput + ": " + *error);
             return false;
         }
     }
 
-    StagedOutput out(context, spec.output);
+    StagedOutput out(context, job.output);
     if (!out.create(first)) return false;
     context.log.setProgressRange();
 
     std::vector<float> in1(kBlockSamples);
-    std::vector<float> in2(spec.secondInput ? kBlockSamples : 0);
+    std::vector<float> in2(job.secondInput ? kBlockSamples : 0);
     std::vector<float> result(kBlockSamples);
     while (total > 0) {
         const std::size_t count = std::min<std::size_t>(total, kBlockSamples);
         if (!readBlock(first, firstLeft, in1.data(), count)) {
-            context.log.appendLine("Cannot read " + spec.firstInput + ": " + reasonOf(first));
+            context.log.appendLine("Cannot read " + job.firstInput + ": " + reasonOf(first));
             return false;
         }
-        if (spec.secondInput && !readBlock(second, secondLeft, in2.data(), count)) {
-            context.log.appendLine("Cannot read " + *spec.secondInput + ": " + reasonOf(second));
+        if (job.secondInput && !readBlock(second, secondLeft, in2.data(), count)) {
+            context.log.appendLine("Cannot read " + *job.secondInput + ": " + reasonOf(second));
             return false;
         }
-        spec.process({in1.data(), spec.secondInput ? in2.data() : nullptr, result.data(), count});
+        job.process({in1.data(), job.secondInput ? in2.data() : nullptr, result.data(), count});
         if (!out.write(result.data(), count)) return false;
         total -= static_cast<std::uint32_t>(count);
     }

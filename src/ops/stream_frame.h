@@ -61,7 +61,7 @@ struct Block {
     std::size_t count;
 };
 
-struct StreamSpec {
+struct StreamJob {
     std::string logLine;
     std::string firstInput;
     std::optional<std::string> secondInput;
@@ -72,7 +72,7 @@ struct StreamSpec {
     std::function<void(const Block&)> process;
 };
 
-bool streamOperation(RunContext& context, const StreamSpec& spec);
+bool streamOperation(RunContext& context, const StreamJob& job);
 
 // "%.2f" of a single-precision value widened to double, whatever the process locale.
 std::string formatFixed2(float value);

@@ -7,17 +7,17 @@
 namespace wexlo {
 
 bool ScaleVolume(RunContext& context, const std::string& input, const std::string& output, float factor) {
-    StreamSpec spec;
-    spec.logLine = fileNamePart(output) + " = " + fileNamePart(input) + " * " + formatFixed2(factor);
-    spec.firstInput = input;
-    spec.output = output;
-    spec.process = [factor](const Block& block) {
+    StreamJob job;
+    job.logLine = fileNamePart(output) + " = " + fileNamePart(input) + " * " + formatFixed2(factor);
+    job.firstInput = input;
+    job.output = output;
+    job.process = [factor](const Block& block) {
         for (std::size_t i = 0; i < block.count; ++i) {
             const float result = block.first[i] * factor;
             block.out[i] = result > 1.0f ? 1.0f : result;
         }
     };
-    return streamOperation(context, spec);
+    return streamOperation(context, job);
 }
 
 }  // namespace wexlo
