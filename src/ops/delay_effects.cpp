@@ -23,12 +23,26 @@ std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint32_t 
 }
 
 StreamJob effectJob(const std::string& name, const std::string& input, const std::string& output,
-                      const std::string& numbers) {
+                    const std::string& numbers) {
     StreamJob job;
     job.logLine = fileNamePart(output) + " = " + name + "(" + fileNamePart(input) + "," + numbers + ")";
     job.firstInput = input;
     job.output = output;
     return job;
+}
+
+// Echo and reverb: a ring of the delay's length, run through `step` in runs of
+// consecutive slots.
+template <class Step>
+bool ringEffect(RunContext& context, const char* name, const std::string& input, const std::string& output,
+                float milliseconds, float decay, Step step) {
+    StreamJob job = effectJob(name, input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
+    auto line = std::make_shared<DelayLine>();
+    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
+        return line->allocate(ringLength(in, milliseconds, count));
+    };
+    job.process = [line, step](const Block& block) { line->process(block, step); };
+    return streamOperation(context, job);
 }
 
 }  // namespace
@@ -57,45 +71,29 @@ bool DelayWave(RunContext& context, const std::string& input, const std::string&
 
 bool EchoWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
               float decay) {
-    StreamJob job =
-        effectJob("Echo", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
-    auto line = std::make_shared<DelayLine>();
-    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
-        return line->allocate(ringLength(in, milliseconds, count));
-    };
     const double weight = static_cast<double>(decay);
-    job.process = [line, weight](const Block& block) {
-        // Half the input plus decay/2 of the input one ring length earlier.
-        line->process(block, [weight](const float* in, float* out, float* slots, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) {
-                out[i] = static_cast<float>(in[i] / 2.0 + (slots[i] * weight) / 2.0);
-                slots[i] = in[i];
-            }
-        });
-    };
-    return streamOperation(context, job);
+    // Half the input plus decay/2 of the input one ring length earlier.
+    return ringEffect(context, "Echo", input, output, milliseconds, decay,
+                      [weight](const float* in, float* out, float* slots, std::size_t n) {
+                          for (std::size_t i = 0; i < n; ++i) {
+                              out[i] = static_cast<float>(in[i] / 2.0 + (slots[i] * weight) / 2.0);
+                              slots[i] = in[i];
+                          }
+                      });
 }
 
 bool ReverbWave(RunContext& context, const std::string& input, const std::string& output, float milliseconds,
                 float decay) {
-    StreamJob job =
-        effectJob("Reverb", input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
-    auto line = std::make_shared<DelayLine>();
-    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
-        return line->allocate(ringLength(in, milliseconds, count));
-    };
     const double feedback = static_cast<double>(decay) / 2.0;
-    job.process = [line, feedback](const Block& block) {
-        // The line feeds back on itself: each return is decay/2 of the one before.
-        line->process(block, [feedback](const float* in, float* out, float* slots, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const double v = slots[i];
-                out[i] = static_cast<float>(in[i] / 2.0 + v / 2.0);
-                slots[i] = static_cast<float>(feedback * v + in[i] / 2.0);
-            }
-        });
-    };
-    return streamOperation(context, job);
+    // The line feeds back on itself: each return is decay/2 of the one before.
+    return ringEffect(context, "Reverb", input, output, milliseconds, decay,
+                      [feedback](const float* in, float* out, float* slots, std::size_t n) {
+                          for (std::size_t i = 0; i < n; ++i) {
+                              const double v = slots[i];
+                              out[i] = static_cast<float>(in[i] / 2.0 + v / 2.0);
+                              slots[i] = static_cast<float>(feedback * v + in[i] / 2.0);
+                          }
+                      });
 }
 
 }  // namespace wexlo
