@@ -19,6 +19,10 @@ const std::string kSeparator(53, '_');
 
 class ConversionRun : public testing::RunFixture {
 protected:
+    // For runs whose clean-up commands must really happen.
+    CommandInterpreter interpreter;
+    RunContext real{state, fields, log, messages, interpreter};
+
     void SetUp() override { setDefaultFormulas(state); }
 
     void monoInputs(std::size_t length = 100) {
@@ -28,6 +32,12 @@ protected:
         writePcm(fields.inputFR, 1, 44100, 16, std::vector<int>(length, -3000));
         fs::create_directory(dir.file("out"));
         fields.outputPath = dir.file("out/movie.wav");
+    }
+
+    // Left 1000, 2000 and right -1000, -2000, split beside the source.
+    void stereoSong() {
+        fields.stereoInput = dir.file("song.wav");
+        writePcm(fields.stereoInput, 2, 44100, 16, {1000, -1000, 2000, -2000});
     }
 
     std::vector<std::string> outputNames() const {
@@ -126,13 +136,9 @@ TEST_F(ConversionRun, EmptyFormulasAreLoggedEmptyAndProduceNothing) {
 }
 
 TEST_F(ConversionRun, StereoModeSplitsBesideTheSourceAndRemovesTheHalves) {
-    const std::string stereo = dir.file("song.wav");
-    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
-    fields.stereoInput = stereo;
+    stereoSong();
     fields.inputFL = "/somewhere/else_L.wav";
     fields.outputPath = dir.file("movie.wav");
-    CommandInterpreter interpreter;
-    RunContext real{state, fields, log, messages, interpreter};
     state.formulaLFE = "";
     const RunReport report = runConversion(real);
     EXPECT_TRUE(report.succeeded());
@@ -148,9 +154,7 @@ TEST_F(ConversionRun, StereoModeSplitsBesideTheSourceAndRemovesTheHalves) {
 }
 
 TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
-    const std::string stereo = dir.file("song.wav");
-    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
-    fields.stereoInput = stereo;
+    stereoSong();
     state.formulaFL = "FL";
     state.formulaLFE = "";
     struct Case {
@@ -166,8 +170,6 @@ TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
         fields.outputPath = c.output;
         // A file left by an earlier run is replaced.
         std::ofstream(dir.file(fs::path(c.output).parent_path().string() + "/movie_FL.wav")) << "old";
-        CommandInterpreter interpreter;
-        RunContext real{state, fields, log, messages, interpreter};
         EXPECT_TRUE(runConversion(real).succeeded());
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Polish Notation [FL] = FL "), 0);
         EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), c.cleanUp), log.lines.end()) << c.cleanUp;
@@ -177,15 +179,11 @@ TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
 }
 
 TEST_F(ConversionRun, LoneOperandNamingTheOtherSplitFileIsCopiedBeforeTheSplitFilesGo) {
-    const std::string stereo = dir.file("song.wav");
-    writePcm(stereo, 2, 44100, 16, {1000, -1000, 2000, -2000});
-    fields.stereoInput = stereo;
+    stereoSong();
     fields.outputPath = dir.file("movie.wav");
     state.formulaFL = "FR";
     state.formulaFR = "FL";
     state.formulaLFE = "";
-    CommandInterpreter interpreter;
-    RunContext real{state, fields, log, messages, interpreter};
     EXPECT_TRUE(runConversion(real).succeeded());
     EXPECT_EQ(readPcm(fields.outFL).samples, (std::vector<int>{-999, -1999}));
     EXPECT_EQ(readPcm(fields.outFR).samples, (std::vector<int>{999, 1999}));
@@ -198,8 +196,6 @@ TEST_F(ConversionRun, LoneOperandInTwoMonoModeIsCopied) {
     state.formulaFR = "FR";
     state.formulaFC = "FL";
     state.formulaLFE = "";
-    CommandInterpreter interpreter;
-    RunContext real{state, fields, log, messages, interpreter};
     EXPECT_TRUE(runConversion(real).succeeded());
     EXPECT_EQ(readPcm(fields.outFR).samples, std::vector<int>(10, -3000));
     EXPECT_EQ(readPcm(fields.outFC).samples, std::vector<int>(10, 1000));
@@ -215,8 +211,6 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     state.formulaFR = "(FL+FR):";     // a stray character is counted but never carried out
     state.formulaLFE = "FC'~120";     // SoX cannot start
     state.soxPath = "";
-    CommandInterpreter interpreter;
-    RunContext real{state, fields, log, messages, interpreter};
     const RunReport report = runConversion(real);
     EXPECT_EQ(report.failedChannels, (std::vector<std::string>{"FL", "FR", "LFE"}));
     EXPECT_EQ(messages.errors, (std::vector<std::string>{"Wrong formula: FL  + ",
