@@ -1,11 +1,11 @@
 #include "app/conversion_run.h"
 
-#include "app/channels.h"
+#include "base/paths.h"
 #include "formula/evaluate.h"
 #include "formula/operands.h"
-#include "formula/path_functions.h"
 #include "formula/polish.h"
 #include "ops/split_stereo.h"
+#include "project/channels.h"
 #include "tools/quoting.h"
 #include "tools/run_logged.h"
 
@@ -116,10 +116,9 @@ RunReport runConversion(RunContext& context) {
     }
 
     deriveOutputNames(fields);
-    for (const std::string* name : {&fields.outFL, &fields.outFR, &fields.outFC, &fields.outLFE, &fields.outSL,
-                                    &fields.outSR, &fields.outAc3_1, &fields.outAc3_2}) {
-        log.appendLine(*name);
-    }
+    for (const ChannelInfo& channel : kChannels) log.appendLine(fields.*channel.outputName);
+    log.appendLine(fields.outAc3_1);
+    log.appendLine(fields.outAc3_2);
 
     convertAll(context);
 

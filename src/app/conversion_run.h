@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "project/run_context.h"
 
 namespace wexlo {
 

@@ -2,8 +2,8 @@
 // The runner's faces of RunLog and UserMessages: log lines on standard output,
 // messages and an optional progress bar on standard error.
 
-#include "app/run_log.h"
-#include "app/user_messages.h"
+#include "base/run_log.h"
+#include "base/user_messages.h"
 
 namespace wexlo {
 

@@ -30,10 +30,30 @@ const char* const kRunnerUsage =
 
 namespace {
 
-// Options that set one value, under their long name.
-constexpr std::array<const char*, 14> kValueOptions{
-    "--stereo",     "--fl",         "--fr",          "--output",     "--formula-fl", "--formula-fr", "--formula-fc",
-    "--formula-lfe", "--formula-sl", "--formula-sr", "--sox",        "--editor",     "--ac3-1",      "--ac3-2"};
+// Every option that sets one value, and the field it sets.
+constexpr std::array<ValueOption, 14> kValueOptions{{
+    {"--stereo", nullptr, &WindowFields::stereoInput},
+    {"--fl", nullptr, &WindowFields::inputFL},
+    {"--fr", nullptr, &WindowFields::inputFR},
+    {"--output", nullptr, &WindowFields::outputPath},
+    {"--formula-fl", &ProjectState::formulaFL, nullptr},
+    {"--formula-fr", &ProjectState::formulaFR, nullptr},
+    {"--formula-fc", &ProjectState::formulaFC, nullptr},
+    {"--formula-lfe", &ProjectState::formulaLFE, nullptr},
+    {"--formula-sl", &ProjectState::formulaSL, nullptr},
+    {"--formula-sr", &ProjectState::formulaSR, nullptr},
+    {"--sox", &ProjectState::soxPath, nullptr},
+    {"--editor", &ProjectState::editPath, nullptr},
+    {"--ac3-1", &ProjectState::ac3Path1, nullptr},
+    {"--ac3-2", &ProjectState::ac3Path2, nullptr},
+}};
+
+const ValueOption* findValueOption(const std::string& name) {
+    for (const ValueOption& option : kValueOptions) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
 
 std::string longName(const std::string& option) {
     if (option == "-p") return "--project";
@@ -45,6 +65,11 @@ std::string longName(const std::string& option) {
 }
 
 }  // namespace
+
+void applyValue(const ValueOption& option, const std::string& value, ProjectState& state, WindowFields& fields) {
+    if (option.stateField != nullptr) state.*option.stateField = value;
+    else fields.*option.windowField = value;
+}
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error) {
     RunnerOptions options;
@@ -79,15 +104,14 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
         } else {
-            bool known = false;
-            for (const char* option : kValueOptions) known = known || name == option;
-            if (!known) {
+            const ValueOption* option = findValueOption(name);
+            if (option == nullptr) {
                 error = "unknown option " + arguments[i];
                 return std::nullopt;
             }
             auto value = takeValue();
             if (!value) return std::nullopt;
-            options.values.emplace_back(name, *value);
+            options.values.emplace_back(option, *value);
         }
     }
     return options;

@@ -6,7 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "project/project_state.h"
+
 namespace wexlo {
+
+// An option that sets one field: of the project state or of the window fields.
+struct ValueOption {
+    const char* name;  // the long name, "--stereo"
+    std::string ProjectState::*stateField;
+    std::string WindowFields::*windowField;
+};
+
+// Stores `value` in the field the option names.
+void applyValue(const ValueOption& option, const std::string& value, ProjectState& state, WindowFields& fields);
 
 struct RunnerOptions {
     bool help = false;
@@ -16,8 +28,8 @@ struct RunnerOptions {
     std::optional<std::string> project;
     std::optional<std::string> polish;  // --polish: convert and print, run nothing
     int encode = 0;                     // 0: none, 1: first AC3 encoder, 2: second
-    // Option name and value, in the order given; applied after the project file.
-    std::vector<std::pair<std::string, std::string>> values;
+    // Options with their values, in the order given; applied after the project file.
+    std::vector<std::pair<const ValueOption*, std::string>> values;
 };
 
 // Parses argv[1..]; on a usage error returns the message in `error`.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/replace_file.h"
 #include "encoders/ac3_stream.h"
 #include "encoders/channel_inputs.h"
 #include "encoders/progress_line.h"
@@ -37,8 +38,8 @@ bool EncodeAc3(const Ac3Job& job, const std::string& progressLabel, std::string&
         return false;
     }
 
-    const std::string partial = job.outputFile + ".part";
-    std::FILE* output = std::fopen(partial.c_str(), "wb");
+    ReplaceFile replace(job.outputFile);
+    std::FILE* output = replace.openStream();
     if (output == nullptr) {
         error = "cannot create \"" + job.outputFile + "\": " + std::strerror(errno);
         return false;
@@ -51,15 +52,11 @@ bool EncodeAc3(const Ac3Job& job, const std::string& progressLabel, std::string&
              EncodeFrames(inputs, stream, progress, error);
         progress.Finish();
     }
-    if (std::fclose(output) != 0 && ok) {
+    // Closes the stream, and on success gives the file its name; otherwise removes it.
+    if (ok && !replace.commit()) {
         error = "cannot write \"" + job.outputFile + "\": " + std::strerror(errno);
         ok = false;
     }
-    if (ok && std::rename(partial.c_str(), job.outputFile.c_str()) != 0) {
-        error = "cannot rename \"" + partial + "\" to \"" + job.outputFile + "\": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(partial.c_str());
     return ok;
 }
 

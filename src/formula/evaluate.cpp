@@ -4,10 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/paths.h"
 #include "formula/operands.h"
-#include "formula/path_functions.h"
-#include "ops/operators.h"
-#include "tools/low_pass.h"
+#include "formula/operator_table.h"
 
 namespace wexlo {
 namespace {
@@ -19,11 +18,6 @@ struct Entry {
 
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
 bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isOperator(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '~' || c == '^' || c == '@' || c == '&';
-}
-
-constexpr float kDecay = 0.8f;
 
 }  // namespace
 
@@ -68,7 +62,8 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
             at = end;
             continue;
         }
-        if (!isOperator(c)) continue;  // blanks, and tokens of characters outside the formula alphabet
+        const OperatorInfo* info = findOperator(c);
+        if (info == nullptr) continue;  // blanks, and tokens of characters outside the formula alphabet
 
         if (stack.size() < 2) {
             // The rest of the formula cannot be trusted: abandon it.
@@ -78,7 +73,7 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
         const Entry& left = stack[stack.size() - 2];
         const Entry& right = stack.back();
         for (const Entry* operand : {&left, &right}) {
-            const bool isFileOperand = operand == &left || c == '+' || c == '-';
+            const bool isFileOperand = operand == &left || info->right == OperandKind::File;
             if (isFileOperand && (!operand->path || operand->path->empty())) {
                 context.log.appendLine("Operand \"" + operand->text + "\" names no file");
                 return false;
@@ -93,17 +88,8 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
         const std::string output = last ? stripExtension(fields.outputPath) + channelTag + ".wav"
                                         : directoryPart(fields.outputPath) + "$temp_" + std::to_string(k) + ".wav";
 
-        const std::string& in = *left.path;
-        bool done = false;
-        switch (c) {
-            case '+': done = MixWaves(context, in, *right.path, output); break;
-            case '-': done = DiffWaves(context, in, *right.path, output); break;
-            case '*': done = ScaleVolume(context, in, output, parseFormulaNumber(right.text)); break;
-            case '~': done = LowPassWave(context, in, output, right.text); break;
-            case '^': done = DelayWave(context, in, output, parseFormulaNumber(right.text)); break;
-            case '@': done = EchoWave(context, in, output, parseFormulaNumber(right.text), kDecay); break;
-            case '&': done = ReverbWave(context, in, output, parseFormulaNumber(right.text), kDecay); break;
-        }
+        const float number = info->right == OperandKind::Number ? parseFormulaNumber(right.text) : 0.0f;
+        const bool done = info->run(context, {*left.path, right.path ? &*right.path : nullptr, right.text, number, output});
         if (!done) return false;  // the operation has said why
 
         if (last) channelFileMade = true;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/run_context.h"
+#include "project/run_context.h"
 
 namespace wexlo {
 

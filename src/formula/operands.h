@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/project_state.h"
+#include "project/project_state.h"
 
 namespace wexlo {
 

@@ -3,6 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "formula/operator_table.h"
+
 namespace wexlo {
 namespace {
 
@@ -11,29 +13,6 @@ bool isNameStart(unsigned char c) {
 }
 
 bool isNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-
-// A name ends only at an operator or a parenthesis; digits, blanks and
-// anything else belong to it.
-bool endsName(char c) {
-    switch (c) {
-        case '+': case '-': case '*': case '~': case '&': case '@': case '^': case '(': case ')':
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Weight offset above the nesting level, or 0 for a character that is no operator.
-int operatorOffset(char c) {
-    switch (c) {
-        case '+': case '-':
-            return 4;
-        case '*': case '~': case '^': case '@': case '&':
-            return 5;
-        default:
-            return 0;
-    }
-}
 
 struct PendingOperator {
     char symbol;
@@ -58,7 +37,7 @@ void convertToPolish(ProjectState& state, UserMessages& messages, const std::str
         const auto u = static_cast<unsigned char>(c);
         if (isNameStart(u)) {
             std::size_t end = at;
-            while (end < length && !endsName(formula[end])) ++end;
+            while (end < length && !endsOperand(formula[end])) ++end;
             polish.append(formula, at, end - at).push_back(' ');
             at = end - 1;
         } else if (isNumberChar(u)) {
@@ -74,7 +53,7 @@ void convertToPolish(ProjectState& state, UserMessages& messages, const std::str
         } else {
             // One of the seven operators, or any other character, which becomes an
             // operator token of its own with the weight of the operator before it.
-            if (const int offset = operatorOffset(c); offset != 0) weight = level + offset;
+            if (const OperatorInfo* info = findOperator(c)) weight = level + info->weight;
             state.parsedOperatorCount += 1.0f;
             state.operatorsTotal += 1.0f;
             while (!pending.empty() && pending.back().weight >= weight) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/project_state.h"
-#include "app/user_messages.h"
+#include "base/user_messages.h"
+#include "project/project_state.h"
 
 namespace wexlo {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "formula/path_functions.h"
+#include "base/paths.h"
 #include "ops/delay_line.h"
 #include "ops/operators.h"
 #include "ops/stream_frame.h"

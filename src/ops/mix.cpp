@@ -1,7 +1,7 @@
 // "+" and "-": half the first input plus or minus half the second, sample by
 // sample; past the end of the shorter input its samples count as silence.
 
-#include "formula/path_functions.h"
+#include "base/paths.h"
 #include "ops/operators.h"
 #include "ops/stream_frame.h"
 

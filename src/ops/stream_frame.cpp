@@ -1,14 +1,11 @@
 #include "ops/stream_frame.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
-#include "formula/path_functions.h"
+#include "base/paths.h"
 
 namespace wexlo {
 namespace {
@@ -34,35 +31,11 @@ bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& pat
     return false;
 }
 
-std::string stagingPathFor(const std::string& path) { return directoryPart(path) + ".~" + fileNamePart(path); }
-
-// Renaming over an existing file makes ext4 allocate and start writing the new
-// file's data at once (its guard for programs that replace files without
-// syncing), which costs tens of milliseconds per file, and more again when that
-// file is deleted: the temporary files of a run would all reach the disk just
-// before they are removed. Exchanging the two names and then removing the old
-// file, now under the staging name, leaves the same result without that cost.
-bool moveIntoPlace(const std::string& staging, const std::string& path) {
-#ifdef RENAME_EXCHANGE
-    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        if (unlink(staging.c_str()) == 0) return true;
-        // The old entry cannot be removed (a folder, say): swap back, and let rename judge.
-        renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
-    }
-    // No file of that name yet, or a file system without exchange: a plain rename.
-#endif
-    return std::rename(staging.c_str(), path.c_str()) == 0;
-}
-
 StagedOutput::StagedOutput(RunContext& context, std::string path)
-    : context_(context), path_(std::move(path)), stagingPath_(stagingPathFor(path_)) {}
+    : context_(context), path_(std::move(path)), replace_(path_) {}
 
-StagedOutput::~StagedOutput() {
-    if (created_ && !committed_) {
-        file_.Close();
-        std::remove(stagingPath_.c_str());
-    }
-}
+// The staging file is closed before the ReplaceFile member removes it.
+StagedOutput::~StagedOutput() = default;
 
 bool StagedOutput::fail(const std::string& reason) {
     context_.log.appendLine("Cannot write " + path_ + ": " + reason);
@@ -72,12 +45,9 @@ bool StagedOutput::fail(const std::string& reason) {
 bool StagedOutput::create(const WaveFile& format, std::optional<std::uint16_t> channels) {
     file_.TakeFormatFrom(format);
     if (channels) file_.SetChannelCount(*channels);
-    if (!file_.CreateOutput(stagingPath_)) {
-        created_ = file_.isOutput();
-        return fail(reasonOf(file_));
-    }
-    created_ = true;
-    return true;
+    const bool created = file_.CreateOutput(replace_.stagingPath());
+    if (created || file_.isOutput()) replace_.markCreated();
+    return created || fail(reasonOf(file_));
 }
 
 bool StagedOutput::write(const float* values, std::size_t count) {
@@ -86,9 +56,7 @@ bool StagedOutput::write(const float* values, std::size_t count) {
 
 bool StagedOutput::commit() {
     if (!file_.Close()) return fail(reasonOf(file_));
-    if (!moveIntoPlace(stagingPath_, path_)) return fail("cannot rename the finished file");
-    committed_ = true;
-    return true;
+    return replace_.commit() || fail("cannot rename the finished file");
 }
 
 bool streamOperation(RunContext& context, const StreamJob& job) {

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/run_context.h"
+#include "base/replace_file.h"
+#include "project/run_context.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -19,13 +20,6 @@ inline constexpr std::size_t kBlockSamples = 16384;
 
 // Opens an input; on failure logs the file and the WAV layer's reason.
 bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path);
-
-// The temporary name beside `path` under which its file is written.
-std::string stagingPathFor(const std::string& path);
-
-// Gives the finished file at `staging` the name `path`, replacing any file of
-// that name; `path` names a complete file throughout. False when it cannot.
-bool moveIntoPlace(const std::string& staging, const std::string& path);
 
 // An output written under a temporary name beside its final name, so that an
 // input of the same name is read intact and a failure never leaves a
@@ -48,10 +42,8 @@ private:
 
     RunContext& context_;
     std::string path_;
-    std::string stagingPath_;
+    ReplaceFile replace_;  // declared before file_: the file closes before its staging name is removed
     WaveFile file_;
-    bool created_ = false;
-    bool committed_ = false;
 };
 
 struct Block {

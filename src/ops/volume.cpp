@@ -1,6 +1,6 @@
 // "*": the input scaled by a factor, limited to 1.0 above.
 
-#include "formula/path_functions.h"
+#include "base/paths.h"
 #include "ops/operators.h"
 #include "ops/stream_frame.h"
 

@@ -66,4 +66,9 @@ std::string_view loadString(int id) { return lookUp(kStrings, id); }
 
 std::string_view iconPath(int id) { return lookUp(kIcons, id); }
 
+const toolkit::ResourceSet& resources() {
+    static const toolkit::ResourceSet set{&findDialog, &findMenu, &iconPath};
+    return set;
+}
+
 }  // namespace wexlo::res

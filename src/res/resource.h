@@ -2,6 +2,8 @@
 // Numeric identifiers of the window resources: dialog templates, menu, icon,
 // texts, and the controls and commands they carry. Handlers are routed by these.
 
+#include "toolkit/dialog_template.h"
+
 namespace wexlo::res {
 
 // Dialog templates, menu, icon and string table entries.
@@ -13,11 +15,11 @@ inline constexpr int IDD_CONFIG_DIALOG = 134;
 inline constexpr int IDR_MAIN_MENU = 143;
 
 // A control that nothing addresses (labels, group boxes).
-inline constexpr int IDC_STATIC = -1;
+inline constexpr int IDC_STATIC = toolkit::kStaticId;
 
 // Standard buttons.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+inline constexpr int IDOK = toolkit::kOkId;
+inline constexpr int IDCANCEL = toolkit::kCancelId;
 
 // Main window (template 102).
 inline constexpr int IDC_FL_EDIT = 1002;

@@ -14,4 +14,7 @@ std::string_view loadString(int id);
 // Path of the icon's image among the program's embedded files.
 std::string_view iconPath(int id);
 
+// The three lookups together, as the toolkit takes them.
+const toolkit::ResourceSet& resources();
+
 }  // namespace wexlo::res

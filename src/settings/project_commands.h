@@ -3,8 +3,8 @@
 // Errors are reported through UserMessages::showFileError; the window refreshes
 // its four path fields after each of these.
 
-#include "app/project_state.h"
-#include "app/user_messages.h"
+#include "base/user_messages.h"
+#include "project/project_state.h"
 
 namespace wexlo {
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/replace_file.h"
+
 namespace wexlo {
 namespace {
 
@@ -50,9 +52,11 @@ std::optional<FileError> readProjectFile(const std::string& path, ProjectState& 
 
 std::optional<FileError> writeProjectFile(const std::string& path, const ProjectState& state,
                                           const WindowFields& fields) {
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
+    // Written beside the file and renamed over it when complete: a full disk
+    // or a failed write leaves the earlier project as it was.
+    ReplaceFile replace(path);
+    std::FILE* raw = replace.openStream();
     if (!raw) return errorFor(path, errno);
-    FilePtr file(raw);
 
     int line = 0;
     for (const std::string* value : lineFields(state, fields)) {
@@ -62,8 +66,7 @@ std::optional<FileError> writeProjectFile(const std::string& path, const Project
             return errorFor(path, errno ? errno : EIO);
         }
     }
-    // Buffered data reaches the disk only here: a full disk shows up at close.
-    if (std::fclose(file.release()) != 0) return errorFor(path, errno ? errno : EIO);
+    if (!replace.commit()) return errorFor(path, errno ? errno : EIO);
     return std::nullopt;
 }
 

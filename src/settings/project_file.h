@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/project_state.h"
-#include "settings/file_error.h"
+#include "base/file_error.h"
+#include "project/project_state.h"
 
 namespace wexlo {
 

@@ -7,8 +7,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "res/resource.h"
-#include "res/resources.h"
 #include "toolkit/text.h"
 
 namespace wexlo::toolkit {
@@ -17,7 +15,8 @@ namespace {
 
 bool has(const ControlTemplate& control, ControlStyle style) { return (control.style & style) != 0; }
 
-QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect& pixels) {
+QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect& pixels,
+                    const ResourceSet& resources) {
     switch (control.kind) {
         case ControlKind::GroupBox:
             return new QGroupBox(toQt(control.text), parent);
@@ -65,7 +64,7 @@ QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect
         }
         case ControlKind::Icon: {
             auto* label = new QLabel(parent);
-            label->setPixmap(loadIcon(control.resource).pixmap(pixels.size()));
+            label->setPixmap(loadIcon(resources, control.resource).pixmap(pixels.size()));
             label->setAlignment(Qt::AlignCenter);
             return label;
         }
@@ -85,17 +84,18 @@ QString labelText(std::string_view templateText) {
     return shown;
 }
 
-QWidget* createControl(const ControlTemplate& control, QWidget* parent, const DialogUnits& units) {
+QWidget* createControl(const ControlTemplate& control, QWidget* parent, const DialogUnits& units,
+                       const ResourceSet& resources) {
     const QRect pixels = toPixels(units, control.x, control.y, control.cx, control.cy);
-    QWidget* widget = makeWidget(control, parent, pixels);
+    QWidget* widget = makeWidget(control, parent, pixels, resources);
     widget->setGeometry(pixels);
     widget->setProperty("controlId", control.id);
-    if (control.id != res::IDC_STATIC) widget->setObjectName(QStringLiteral("ctl_%1").arg(control.id));
+    if (control.id != kStaticId) widget->setObjectName(QStringLiteral("ctl_%1").arg(control.id));
     return widget;
 }
 
-QIcon loadIcon(int resourceId) {
-    const std::string_view path = res::iconPath(resourceId);
+QIcon loadIcon(const ResourceSet& resources, int resourceId) {
+    const std::string_view path = resources.iconPath(resourceId);
     return path.empty() ? QIcon() : QIcon(toQt(path));
 }
 

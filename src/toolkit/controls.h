@@ -12,9 +12,10 @@ namespace wexlo::toolkit {
 
 // The widget carries the id as property "controlId" and, when it has one, the
 // object name "ctl_<id>", so code and tests find it by number.
-QWidget* createControl(const ControlTemplate& control, QWidget* parent, const DialogUnits& units);
+QWidget* createControl(const ControlTemplate& control, QWidget* parent, const DialogUnits& units,
+                       const ResourceSet& resources);
 
 // An icon resource; the null icon when the number has none.
-QIcon loadIcon(int resourceId);
+QIcon loadIcon(const ResourceSet& resources, int resourceId);
 
 }  // namespace wexlo::toolkit

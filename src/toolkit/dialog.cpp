@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "res/resource.h"
-#include "res/resources.h"
 #include "toolkit/controls.h"
 #include "toolkit/text.h"
 
@@ -21,16 +19,16 @@ namespace wexlo::toolkit {
 
 namespace {
 
-const DialogTemplate& requireTemplate(int id) {
-    const DialogTemplate* dialog = res::findDialog(id);
+const DialogTemplate& requireTemplate(const ResourceSet& resources, int id) {
+    const DialogTemplate* dialog = resources.findDialog(id);
     if (dialog == nullptr) throw std::logic_error("no dialog template " + std::to_string(id));
     return *dialog;
 }
 
 }  // namespace
 
-Dialog::Dialog(int templateId, QWidget* parent)
-    : QDialog(parent), template_(requireTemplate(templateId)) {
+Dialog::Dialog(const ResourceSet& resources, int templateId, QWidget* parent)
+    : QDialog(parent), resources_(resources), template_(requireTemplate(resources, templateId)) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint;
     if (template_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
@@ -51,8 +49,8 @@ Dialog::Dialog(int templateId, QWidget* parent)
     layout->addWidget(client_);
 
     for (const ControlTemplate& control : template_.controls) {
-        QWidget* widget = createControl(control, client_, units_);
-        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && control.id != res::IDC_STATIC) {
+        QWidget* widget = createControl(control, client_, units_, resources_);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && control.id != kStaticId) {
             connect(button, &QAbstractButton::clicked, this, [this, id = control.id] { onCommand(id); });
         }
     }
@@ -81,7 +79,7 @@ void Dialog::initialize() {
 }
 
 QWidget* Dialog::control(int id) const {
-    if (id == res::IDC_STATIC) return nullptr;
+    if (id == kStaticId) return nullptr;
     return client_->findChild<QWidget*>(QStringLiteral("ctl_%1").arg(id), Qt::FindDirectChildrenOnly);
 }
 
@@ -92,8 +90,8 @@ void Dialog::updateData(bool saveAndValidate) {
 
 std::span<const CommandEntry<Dialog>> Dialog::commandTable() {
     static constexpr CommandEntry<Dialog> table[] = {
-        {res::IDOK, &Dialog::onOK},
-        {res::IDCANCEL, &Dialog::onCancel},
+        {kOkId, &Dialog::onOK},
+        {kCancelId, &Dialog::onCancel},
     };
     return table;
 }
@@ -157,11 +155,11 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
                 return;
             }
         }
-        onCommand(res::IDOK);
+        onCommand(kOkId);
         return;
     }
     if (plain && event->key() == Qt::Key_Escape) {
-        onCommand(res::IDCANCEL);
+        onCommand(kCancelId);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -173,7 +171,7 @@ void Dialog::closeEvent(QCloseEvent* event) {
         return;
     }
     // The close box is Cancel.
-    onCommand(res::IDCANCEL);
+    onCommand(kCancelId);
     event->setAccepted(!isVisible());
 }
 
@@ -183,7 +181,7 @@ void Dialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void Dialog::buildMenu(int menuId) {
-    const MenuTemplate* menu = res::findMenu(menuId);
+    const MenuTemplate* menu = resources_.findMenu(menuId);
     if (menu == nullptr) throw std::logic_error("no menu " + std::to_string(menuId));
     menuBar_ = new QMenuBar(this);
     for (const PopupTemplate& popup : menu->popups) {

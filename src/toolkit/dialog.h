@@ -24,7 +24,7 @@ class Dialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Dialog(int templateId, QWidget* parent = nullptr);
+    Dialog(const ResourceSet& resources, int templateId, QWidget* parent = nullptr);
     ~Dialog() override;
 
     // Runs the initialization and then the dialog's own modal loop.
@@ -85,6 +85,7 @@ private:
     void buildMenu(int menuId);
     void setInputEnabled(bool enabled);
 
+    const ResourceSet& resources_;
     const DialogTemplate& template_;
     DialogUnits units_;
     QMenuBar* menuBar_ = nullptr;

@@ -7,6 +7,11 @@
 
 namespace wexlo::toolkit {
 
+// Ids with a fixed meaning in every template.
+inline constexpr int kStaticId = -1;  // a control that nothing addresses (labels, group boxes)
+inline constexpr int kOkId = 1;
+inline constexpr int kCancelId = 2;
+
 enum class ControlKind {
     GroupBox,
     PushButton,
@@ -66,6 +71,14 @@ struct PopupTemplate {
 struct MenuTemplate {
     int id;
     std::span<const PopupTemplate> popups;
+};
+
+// The program's resources, handed to the toolkit: it looks nothing up itself.
+// Each lookup gives nullptr or the empty text for a number with no resource.
+struct ResourceSet {
+    const DialogTemplate* (*findDialog)(int id);
+    const MenuTemplate* (*findMenu)(int id);
+    std::string_view (*iconPath)(int id);
 };
 
 }  // namespace wexlo::toolkit

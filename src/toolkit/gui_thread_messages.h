@@ -6,7 +6,7 @@
 #include <QObject>
 #include <functional>
 
-#include "app/user_messages.h"
+#include "base/user_messages.h"
 
 namespace wexlo::toolkit {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/user_messages.h"
+#include "base/user_messages.h"
 
 class QFileDialog;
 class QMessageBox;

@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <functional>
 
-#include "app/run_log.h"
+#include "base/run_log.h"
 
 namespace wexlo::toolkit {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/command_runner.h"
+#include "base/command_runner.h"
 
 namespace wexlo {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "settings/file_error.h"
+#include "base/file_error.h"
 #include "tools/quoting.h"
 #include "tools/run_logged.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "base/command_runner.h"
+#include "project/run_context.h"
 #include "tools/command_interpreter.h"  // describeFailure, for lines run without logging
-#include "tools/command_runner.h"
 
 namespace wexlo {
 

@@ -46,7 +46,9 @@ TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {
     EXPECT_EQ(options->project, "p.wxl");
     const std::vector<std::pair<std::string, std::string>> values{
         {"--stereo", "a.wav"}, {"--formula-fl", "FL"}, {"--output", "x.wav"}};
-    EXPECT_EQ(options->values, values);
+    std::vector<std::pair<std::string, std::string>> parsed;
+    for (const auto& [option, value] : options->values) parsed.emplace_back(option->name, value);
+    EXPECT_EQ(parsed, values);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"-o"}, {"--encode", "3"}, {"--stereo"}}) {

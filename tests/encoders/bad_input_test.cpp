@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/replace_file.h"
 #include "encoder_runs.h"
 #include "process_run.h"
 #include "temp_dir.h"
@@ -185,7 +186,7 @@ TEST_P(BadInput, FailsWithAMessageAndWritesNoAc3File) {
     EXPECT_THAT(run.exitCode, ::testing::AnyOf(1, 2)) << "not a failure the program reported itself";
     EXPECT_THAT(run.err, ::testing::HasSubstr(GetParam().message));
     EXPECT_FALSE(std::filesystem::exists(inputs.output));
-    EXPECT_FALSE(std::filesystem::exists(inputs.output + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(stagingPathFor(inputs.output)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(kCases),

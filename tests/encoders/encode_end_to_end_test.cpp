@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ac3_check.h"
+#include "base/replace_file.h"
 #include "encoder_runs.h"
 #include "process_run.h"
 #include "temp_dir.h"
@@ -80,7 +81,7 @@ TEST_P(EncodeEndToEnd, WritesFiveOneAc3WithEachToneInItsChannel) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");  // a short file shows no progress
     ASSERT_TRUE(std::filesystem::exists(output));
-    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(stagingPathFor(output)));
 
     const StreamFacts facts = ProbeStream(output, dir.path());
     EXPECT_EQ(facts.codec, "ac3");

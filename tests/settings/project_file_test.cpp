@@ -1,3 +1,8 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +125,31 @@ TEST(ProjectFile, DiskFullIsReported) {
     ASSERT_TRUE(full);
     EXPECT_EQ(full->kind, FileError::Kind::DiskFull);
     EXPECT_EQ(fileErrorText(*full), "Disk full while accessing /dev/full.");
+}
+
+// A disk that fills up while the project is saved: the child process may
+// write only a few bytes to any file, as on a full file system.
+TEST(ProjectFile, AFailedSaveKeepsTheEarlierProject) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.wxl");
+    writeText(path, "earlier project");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ProjectState state;
+        WindowFields fields;
+        state.formulaFL = std::string(4096, 'F');
+        _exit(writeProjectFile(path, state, fields) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the failed save was not reported";
+    EXPECT_EQ(contentsOf(path), "earlier project");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a staging file was left";
 }
 
 TEST(ProjectState, DefaultsOnlyWhenAllSixAreEmptyAndNewKeepsDerivedNames) {

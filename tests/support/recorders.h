@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_log.h"
-#include "app/user_messages.h"
-#include "tools/command_runner.h"
+#include "base/command_runner.h"
+#include "base/run_log.h"
+#include "base/user_messages.h"
 
 namespace wexlo::testing {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
+#include "project/run_context.h"
 #include "recorders.h"
 #include "temp_dir.h"
 

@@ -1,0 +1,39 @@
+#include "project/project_state.h"
+
+#include "project/channels.h"
+
+#include "base/paths.h"
+
+namespace wexlo {
+
+void setDefaultFormulas(ProjectState& state) {
+    if (!state.formulaFL.empty() || !state.formulaFR.empty() || !state.formulaFC.empty() ||
+        !state.formulaLFE.empty() || !state.formulaSL.empty() || !state.formulaSR.empty()) {
+        return;
+    }
+    state.formulaFL = "FL-(FL+FR)*0.7";
+    state.formulaFR = "FR-(FL+FR)*0.7";
+    state.formulaFC = "FL+FR";
+    state.formulaLFE = "FC'~120";
+    state.formulaSL = "(FL-FR)^0.08";
+    state.formulaSR = "(FR-FL)^0.08";
+}
+
+void clearForNewProject(ProjectState& state, WindowFields& fields) {
+    for (std::string* text : {&state.formulaFL, &state.formulaFR, &state.formulaFC, &state.formulaLFE,
+                              &state.formulaSL, &state.formulaSR, &state.ac3Path1, &state.ac3Path2,
+                              &state.editPath, &state.soxPath, &fields.stereoInput, &fields.inputFL,
+                              &fields.inputFR, &fields.outputPath}) {
+        text->clear();
+    }
+}
+
+void deriveOutputNames(WindowFields& fields) {
+    const std::string base = stripExtension(fields.outputPath);
+    for (const ChannelInfo& channel : kChannels) fields.*channel.outputName = base + channel.tag + ".wav";
+    fields.outAc3_1 = base + ".ac3";
+    fields.outAc3_2 = base + ".ac3";
+    fields.outMux = base + ".mux";
+}
+
+}  // namespace wexlo

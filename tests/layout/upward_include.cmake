@@ -1,0 +1,16 @@
+# Builds a two-folder tree where base/ includes from app/ and expects the
+# check to fail and print that include.
+file(REMOVE_RECURSE ${SCRATCH})
+file(WRITE ${SCRATCH}/app/run.h "#pragma once\n")
+file(WRITE ${SCRATCH}/base/paths.h "#pragma once\n#include \"app/run.h\"\n")
+file(WRITE ${SCRATCH}/app/run.cpp "#include \"base/paths.h\"\n")
+execute_process(COMMAND ${CHECK} ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(status EQUAL 0)
+  message(FATAL_ERROR "an upward include passed the check")
+endif()
+if(NOT out MATCHES "base/paths.h:2: base/ may not include from app/")
+  message(FATAL_ERROR "the offending include is not named:\n${out}")
+endif()
+if(out MATCHES "app/run.cpp")
+  message(FATAL_ERROR "a downward include was reported:\n${out}")
+endif()

@@ -1,0 +1,285 @@
+// Commands that run on the worker thread: the conversion run from the Wexlo
+// button, and the editor and encoder buttons, with the window live meanwhile.
+
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "recorders.h"
+#include "res/resource.h"
+#include "temp_dir.h"
+#include "tools/command_interpreter.h"
+#include "wav_samples.h"
+#include "window/wexlo_dlg.h"
+#include "window_helpers.h"
+
+namespace wexlo {
+namespace {
+
+using namespace res;
+
+// Records whether each box was shown on the GUI thread.
+class ThreadCheckingMessages : public testing::ScriptedMessages {
+public:
+    void showError(const std::string& text) override {
+        errorsOnGuiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        ScriptedMessages::showError(text);
+    }
+    std::vector<bool> errorsOnGuiThread;
+};
+
+std::vector<int> tone(int frames, int channels, double frequency) {
+    std::vector<int> samples;
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            samples.push_back(static_cast<int>(8000.0 * std::sin(2.0 * std::numbers::pi * frequency * (c + 1) * i / 8000.0)));
+        }
+    }
+    return samples;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+class RunFromWindow : public ::testing::Test {
+protected:
+    CWexloDlg& open(CommandRunner& commands) {
+        testing::writeText(dir.file("config.ini"), "");  // no start-up report; the formulas are set below
+        window = std::make_unique<CWexloDlg>(state, messages, commands);
+        window->initialize();
+        window->show();
+        setDefaultFormulas(state);
+        return *window;
+    }
+
+    testing::TempDir dir;
+    testing::CurrentDirectory current{dir.path()};
+    ProjectState state;
+    ThreadCheckingMessages messages;
+    testing::RecordingRunner runner;
+    CommandInterpreter interpreter;
+    std::unique_ptr<CWexloDlg> window;
+};
+
+TEST_F(RunFromWindow, WexloMakesTheSixChannelsShowingLogAndProgress) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "sox is not installed";
+    const std::string stereo = dir.file("concert.wav");
+    testing::writePcm(stereo, 2, 8000, 16, tone(4000, 2, 220.0));
+    std::filesystem::create_directory(dir.path() / "out");
+    const std::string output = dir.file("out/concert.wav");
+
+    CWexloDlg& w = open(interpreter);
+    state.soxPath = "sox";
+    messages.openAnswers.push_back(stereo);
+    testing::clickControl(w, IDC_STEREO_PICK);
+    messages.saveAnswers.push_back(output);
+    testing::clickControl(w, IDC_OUTPUT_PICK);
+
+    QSignalSpy positions(w.controlAs<QProgressBar>(IDC_PROGRESS), &QProgressBar::valueChanged);
+    QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
+    testing::clickControl(w, IDC_WEXLO);
+    EXPECT_FALSE(w.clientArea()->isEnabled());
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
+
+    const std::vector<std::string> lines = testing::logLines(w);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Starting");
+    EXPECT_EQ(lines.back(), "Finished");
+    EXPECT_TRUE(contains(lines, "Polish Notation [FL] = FL FL FR  +0.7  * -"));
+    EXPECT_TRUE(contains(lines, "Polish Notation [SR] = "));
+    EXPECT_EQ(testing::progressPosition(w), 100);
+    ASSERT_GE(positions.count(), 6) << "the bar moves with each operation";
+    for (qsizetype i = 1; i < positions.count(); ++i) {
+        EXPECT_LE(positions[i - 1][0].toInt(), positions[i][0].toInt());
+    }
+    for (const char* channel : {"FL", "FR", "FC", "LFE", "SL", "SR"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out/concert_" + std::string(channel) + ".wav"))) << channel;
+    }
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_TRUE(w.clientArea()->isEnabled());
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+    // The run's change of the inputs in stereo mode is not shown.
+    EXPECT_EQ(testing::editText(w, IDC_FL_EDIT), "");
+}
+
+TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
+    testing::writePcm(dir.file("left.wav"), 1, 8000, 16, tone(2000, 1, 220.0));
+    testing::writePcm(dir.file("right.wav"), 1, 8000, 16, tone(2000, 1, 330.0));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> waiting{false};
+    // The first outside program is the low-pass filter of LFE': it waits for the test.
+    runner.onRun = [&](const std::string&) {
+        if (!waiting.exchange(true)) released.wait();
+        return CommandResult{CommandResult::Outcome::Exited, 0, {}};
+    };
+    CWexloDlg& w = open(runner);
+    state.soxPath = "sox";
+    w.fields().inputFL = dir.file("left.wav");
+    w.fields().inputFR = dir.file("right.wav");
+    w.fields().outputPath = dir.file("movie.wav");
+
+    QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
+    testing::clickControl(w, IDC_WEXLO);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return waiting.load() && contains(testing::logLines(w), "Polish Notation [LFE] = ");
+    }));
+    QTest::qWait(50);
+
+    // Mid-run: lines and the bar up to the end of FC' are on screen.
+    const std::vector<std::string> midway = testing::logLines(w);
+    EXPECT_EQ(midway.front(), "Starting");
+    EXPECT_TRUE(contains(midway, "Polish Notation  [C] = "));
+    EXPECT_FALSE(contains(midway, "Finished"));
+    EXPECT_EQ(testing::progressPosition(w), 58);  // 7 of 12 operators done
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(w.isBusy());
+    EXPECT_FALSE(w.clientArea()->isEnabled());
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    EXPECT_FALSE(w.close());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.grab().isNull());
+
+    release.set_value();
+    ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(testing::logLines(w).back(), "Finished");
+    EXPECT_EQ(testing::progressPosition(w), 100);
+    EXPECT_TRUE(w.clientArea()->isEnabled());
+    EXPECT_FALSE(w.isBusy());
+
+    // The filter did nothing, so LFE' is missing: one box, modal on the GUI thread.
+    ASSERT_EQ(messages.errors.size(), 1u) << ::testing::PrintToString(messages.errors);
+    EXPECT_NE(messages.errors[0].find("LFE"), std::string::npos);
+    EXPECT_TRUE(messages.errorsOnGuiThread[0]);
+}
+
+TEST_F(RunFromWindow, NothingSelectedLogsTheMissingInputs) {
+    CWexloDlg& w = open(runner);
+    testing::clickAndWait(w, IDC_WEXLO);
+    EXPECT_EQ(testing::logLines(w), (std::vector<std::string>{"Starting", " ", "Missing input files(s) !!!"}));
+    EXPECT_EQ(testing::progressPosition(w), 100);
+    EXPECT_TRUE(runner.lines.empty());
+}
+
+class OutsidePrograms : public RunFromWindow {
+protected:
+    void SetUp() override {
+        script = dir.file("program.sh");
+        record = dir.file("record.txt");
+        testing::writeRecordingScript(script, record);
+    }
+
+    // The names a run on dir/movie.wav would have left, then a new output path.
+    void pretendARanOnMovie(CWexloDlg& w) {
+        w.fields().outputPath = dir.file("movie.wav");
+        deriveOutputNames(w.fields());
+        w.fields().outputPath = dir.file("other.wav");
+    }
+
+    std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+    std::string script;
+    std::string record;
+};
+
+TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheLastRun) {
+    CWexloDlg& w = open(interpreter);
+    state.editPath = script;
+    pretendARanOnMovie(w);
+    const std::pair<int, std::string> buttons[] = {
+        {IDC_EDIT_FL, "_FL.wav"}, {IDC_EDIT_FR, "_FR.wav"}, {IDC_EDIT_FC, "_FC.wav"},
+        {IDC_EDIT_LFE, "_LFE.wav"}, {IDC_EDIT_SL, "_SL.wav"}, {IDC_EDIT_SR, "_SR.wav"},
+    };
+    for (const auto& [button, suffix] : buttons) {
+        SCOPED_TRACE(suffix);
+        std::filesystem::remove(record);
+        testing::clickAndWait(w, button);
+        const std::string file = dir.file("movie" + suffix);
+        EXPECT_EQ(testing::recordedArguments(record), std::vector<std::string>{file});
+        EXPECT_EQ(testing::logLines(w).back(), quoted(script) + " " + quoted(file));
+    }
+    EXPECT_EQ(testing::progressPosition(w), 0) << "the editor leaves the bar alone";
+}
+
+TEST_F(OutsidePrograms, BeforeAnyRunTheEditorStartsWithoutAFileAndTheEncodersDoNothing) {
+    CWexloDlg& w = open(interpreter);
+    state.editPath = script;
+    state.ac3Path1 = script;
+    state.ac3Path2 = script;
+    testing::clickAndWait(w, IDC_AC3_SURCODE);
+    testing::clickAndWait(w, IDC_AC3_BESW);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_TRUE(testing::logLines(w).empty());
+
+    testing::clickAndWait(w, IDC_EDIT_SR);
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(testing::recordedArguments(record).empty());
+    EXPECT_EQ(testing::logLines(w), std::vector<std::string>{quoted(script) + " "});
+}
+
+TEST_F(OutsidePrograms, SurcodeGetsEachChannelBehindItsSwitch) {
+    CWexloDlg& w = open(interpreter);
+    state.ac3Path1 = script;
+    pretendARanOnMovie(w);
+    testing::clickAndWait(w, IDC_AC3_SURCODE);
+    const auto name = [&](const char* suffix) { return dir.file(std::string("movie") + suffix); };
+    EXPECT_EQ(testing::recordedArguments(record),
+              (std::vector<std::string>{"/Lf" + name("_FL.wav"), "/Rf" + name("_FR.wav"), "/C" + name("_FC.wav"),
+                                        "/Ls" + name("_SL.wav"), "/Rs" + name("_SR.wav"), "/Fx",
+                                        name("_LFE.wav"), "/o" + name(".ac3")}));
+    EXPECT_EQ(testing::logLines(w).back(),
+              quoted(script) + " /Lf" + quoted(name("_FL.wav")) + " /Rf" + quoted(name("_FR.wav")) + " /C" +
+                  quoted(name("_FC.wav")) + " /Ls" + quoted(name("_SL.wav")) + " /Rs" + quoted(name("_SR.wav")) +
+                  " /Fx " + quoted(name("_LFE.wav")) + " /o" + quoted(name(".ac3")));
+}
+
+TEST_F(OutsidePrograms, BeSwGetsTheChannelListFile) {
+    CWexloDlg& w = open(interpreter);
+    state.ac3Path2 = script;
+    pretendARanOnMovie(w);
+    testing::clickAndWait(w, IDC_AC3_BESW);
+    const std::string mux = dir.file("movie.mux");
+    const std::string ac3 = dir.file("movie.ac3");
+    EXPECT_EQ(testing::recordedArguments(record),
+              (std::vector<std::string>{"-core(", "-input", mux, "-output", ac3, ")", "-ac3enc(", "-b", "448", "-6ch",
+                                        "-intel", ")"}));
+    std::string list;
+    for (const char* suffix : {"_FL.wav", "_FC.wav", "_FR.wav", "_SL.wav", "_SR.wav", "_LFE.wav"}) {
+        list += quoted(dir.file(std::string("movie") + suffix)) + "\r\n";
+    }
+    EXPECT_EQ(testing::readText(mux), list);
+    EXPECT_EQ(testing::logLines(w).back(), quoted(script) + " -core( -input " + quoted(mux) + " -output " +
+                                               quoted(ac3) + "  ) -ac3enc( -b 448 -6ch -intel )");
+}
+
+TEST_F(OutsidePrograms, AChannelListThatCannotBeWrittenIsReportedOnTheGuiThread) {
+    CWexloDlg& w = open(interpreter);
+    state.ac3Path2 = script;
+    w.fields().outputPath = dir.file("no/such/folder/movie.wav");
+    deriveOutputNames(w.fields());
+    testing::clickAndWait(w, IDC_AC3_BESW);
+    ASSERT_EQ(messages.fileErrors.size(), 1u);
+    EXPECT_EQ(fileErrorText(messages.fileErrors[0]), dir.file("no/such/folder/movie.mux") + " was not found.");
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+}  // namespace
+}  // namespace wexlo
