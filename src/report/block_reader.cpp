@@ -1,0 +1,54 @@
+#include "report/block_reader.h"
+
+#include <algorithm>
+
+namespace wexlo {
+
+namespace {
+
+std::string describe(const std::string& label, const std::string& what, const std::string& path, const char* cause) {
+    std::string text = label + ": " + what + " " + path;
+    if (cause != nullptr) text += std::string(" (") + cause + ")";
+    return text;
+}
+
+}  // namespace
+
+bool BlockReader::open(const std::string& path, const std::string& label, std::string& error) {
+    path_ = path;
+    label_ = label;
+    if (!file_.OpenInput(path)) {
+        error = describe(label, "couldn't open", path, file_.LastError());
+        return false;
+    }
+    if (file_.channels() == 0) {
+        error = describe(label, "no channels in", path, nullptr);
+        return false;
+    }
+    frames_ = remaining_ = file_.FrameCount();
+    return true;
+}
+
+bool BlockReader::read(float* values, std::size_t frames, std::string& error) {
+    const std::size_t width = file_.channels();
+    const std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(frames, remaining_));
+    if (present > 0 && !file_.ReadValues(values, present * width)) {
+        error = describe(label_, "couldn't read", path_, file_.LastError());
+        return false;
+    }
+    remaining_ -= present;
+    std::fill(values + present * width, values + frames * width, 0.0f);
+    return true;
+}
+
+bool BlockReader::readStereo(float* left, float* right, std::size_t frames, std::string& error) {
+    if (interleaved_.size() < 2 * frames) interleaved_.resize(2 * frames);
+    if (!read(interleaved_.data(), frames, error)) return false;
+    for (std::size_t i = 0; i < frames; ++i) {
+        left[i] = interleaved_[2 * i];
+        right[i] = interleaved_[2 * i + 1];
+    }
+    return true;
+}
+
+}  // namespace wexlo
