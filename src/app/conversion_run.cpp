@@ -1,5 +1,6 @@
 #include "app/conversion_run.h"
 
+#include "app/channel_messages.h"
 #include "base/paths.h"
 #include "formula/evaluate.h"
 #include "formula/operands.h"
@@ -28,7 +29,8 @@ void convertAll(RunContext& context) {
             state.*channel.operatorCount = 0.0f;
             continue;
         }
-        convertToPolish(state, context.messages, state.*channel.formula);
+        ChannelMessages named(context.messages, channel.name);
+        convertToPolish(state, named, state.*channel.formula);
         state.*channel.operatorCount = state.parsedOperatorCount;
         state.*channel.polish = state.parsedPolish;
     }

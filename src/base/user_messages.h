@@ -12,6 +12,7 @@ namespace wexlo {
 struct FileDialogOptions {
     std::string initialName;       // such as "*.wav"
     std::string defaultExtension;  // without the dot, appended to a typed name without one
+    std::string directory = {};    // where the dialog opens; empty: the last folder used
 };
 
 class UserMessages {

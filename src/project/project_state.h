@@ -46,6 +46,10 @@ struct ProjectState {
     std::string editPath;
     std::string soxPath;
 
+    // AC3 encoder options; empty means not set (the encoder's own default).
+    std::string ac3BitRate;  // kb/s
+    std::string dialNorm;    // dialogue normalisation, dB
+
     std::string projectPath;
     std::string settingsPath;
     std::string commandLine;

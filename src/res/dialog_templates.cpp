@@ -10,31 +10,39 @@ using toolkit::ControlTemplate;
 using toolkit::DialogTemplate;
 using enum toolkit::ControlKind;
 using enum toolkit::ControlStyle;
+using enum toolkit::ControlAnchor;
 
 namespace {
 
 constexpr unsigned kPathEdit = ReadOnly | Border;
 constexpr unsigned kFormulaEdit = Border | AutoHScroll;
 
+// The window can grow beyond its template size: the path fields, the
+// frames and the log grow with it, and what lies below the log moves down.
+constexpr unsigned kWide = GrowWidth;
+constexpr unsigned kBelow = MoveDown;
+
 constexpr ControlTemplate kMainControls[] = {
-    {IDC_STATIC, GroupBox, "Input", 3, 7, 250, 69},
-    {IDC_STEREO_PICK, PushButton, "Stereo", 6, 17, 34, 12},
-    {IDC_STEREO_EDIT, Edit, "", 43, 17, 206, 12, ReadOnly | Border | AutoHScroll},
+    {IDC_STATIC, GroupBox, "Input", 3, 7, 250, 69, StyleNone, 0, kWide},
+    {IDC_STEREO_PICK, PushButton, "Stereo", 6, 17, 34, 12, StyleNone, 0, Fixed,
+     "Choose the stereo recording (or drop a WAV on the window)"},
+    {IDC_STEREO_EDIT, Edit, "", 43, 17, 206, 12, ReadOnly | Border | AutoHScroll, 0, kWide},
     {IDC_STATIC, Text, "Mono Inputs (if needed)", 41, 31, 84, 8},
-    {IDC_FL_PICK, PushButton, "FL", 51, 42, 20, 12},
-    {IDC_FL_EDIT, Edit, "", 77, 42, 137, 12, kPathEdit},
-    {IDC_FR_PICK, PushButton, "FR", 51, 57, 20, 12},
-    {IDC_FR_EDIT, Edit, "", 77, 57, 137, 12, kPathEdit},
-    {IDC_STATIC, GroupBox, "Output", 6, 79, 250, 98},
-    {IDC_OUTPUT_PICK, PushButton, "5.1 Out", 9, 89, 34, 12},
-    {IDC_OUTPUT_EDIT, Edit, "", 46, 89, 206, 12, kPathEdit},
+    {IDC_FL_PICK, PushButton, "FL", 51, 42, 20, 12, StyleNone, 0, Fixed, "Choose the left input, when there is no stereo file"},
+    {IDC_FL_EDIT, Edit, "", 77, 42, 137, 12, kPathEdit, 0, kWide},
+    {IDC_FR_PICK, PushButton, "FR", 51, 57, 20, 12, StyleNone, 0, Fixed, "Choose the right input, when there is no stereo file"},
+    {IDC_FR_EDIT, Edit, "", 77, 57, 137, 12, kPathEdit, 0, kWide},
+    {IDC_STATIC, GroupBox, "Output", 6, 79, 250, 98, StyleNone, 0, kWide},
+    {IDC_OUTPUT_PICK, PushButton, "5.1 Out", 9, 89, 34, 12, StyleNone, 0, Fixed,
+     "Choose the output name: the six channel files are named after it"},
+    {IDC_OUTPUT_EDIT, Edit, "", 46, 89, 206, 12, kPathEdit, 0, kWide},
     {IDC_STATIC, Text, "Edit wav files (if needed)", 33, 105, 92, 8, Centered},
-    {IDC_EDIT_FL, PushButton, "FL", 43, 119, 20, 12},
-    {IDC_EDIT_FC, PushButton, "FC", 68, 119, 20, 12},
-    {IDC_EDIT_FR, PushButton, "FR", 93, 119, 20, 12},
-    {IDC_EDIT_LFE, PushButton, "LFE", 68, 137, 20, 12},
-    {IDC_EDIT_SL, PushButton, "SL", 43, 154, 20, 12},
-    {IDC_EDIT_SR, PushButton, "SR", 93, 154, 20, 12},
+    {IDC_EDIT_FL, PushButton, "FL", 43, 119, 20, 12, StyleNone, 0, Fixed, "Open the FL channel file in the wave editor"},
+    {IDC_EDIT_FC, PushButton, "FC", 68, 119, 20, 12, StyleNone, 0, Fixed, "Open the FC channel file in the wave editor"},
+    {IDC_EDIT_FR, PushButton, "FR", 93, 119, 20, 12, StyleNone, 0, Fixed, "Open the FR channel file in the wave editor"},
+    {IDC_EDIT_LFE, PushButton, "LFE", 68, 137, 20, 12, StyleNone, 0, Fixed, "Open the LFE channel file in the wave editor"},
+    {IDC_EDIT_SL, PushButton, "SL", 43, 154, 20, 12, StyleNone, 0, Fixed, "Open the SL channel file in the wave editor"},
+    {IDC_EDIT_SR, PushButton, "SR", 93, 154, 20, 12, StyleNone, 0, Fixed, "Open the SR channel file in the wave editor"},
     {IDC_STATIC, Text, "Steps", 191, 105, 50, 8},
     {IDC_STATIC, Text, "1. Select Input file(s)", 153, 114, 97, 8},
     {IDC_STATIC, Text, "2. Set output file path", 153, 124, 97, 8},
@@ -42,14 +50,20 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC, Text, "4. Push Wexlo && Wait", 153, 145, 97, 8},
     {IDC_STATIC, Text, "5. Check the 6 mono wav files", 153, 154, 97, 8},
     {IDC_STATIC, Text, "6. Push AC3 Encode", 153, 164, 97, 8},
-    {IDC_STATIC, GroupBox, "Wexloing", 6, 178, 250, 78},
-    {IDC_LOG_LIST, ListBox, "", 15, 190, 236, 45, MultipleSel | VScroll | HScroll | Border},
-    {IDC_STATIC, Text, "Progress", 15, 239, 29, 8},
-    {IDC_PROGRESS, ProgressBar, "", 45, 238, 206, 14, Smooth | Border},
-    {IDC_CONFIG, PushButton, "Config", 40, 260, 50, 14},
-    {IDC_WEXLO, PushButton, "Wexlo", 95, 260, 50, 14},
-    {IDC_AC3_SURCODE, PushButton, "AC3 (Surcode)", 150, 260, 50, 14},
-    {IDC_AC3_BESW, PushButton, "AC3 (BeSw.)", 205, 260, 50, 14},
+    {IDC_STATIC, GroupBox, "Wexloing", 6, 178, 250, 78, StyleNone, 0, GrowWidth | GrowHeight},
+    {IDC_LOG_LIST, ListBox, "", 15, 190, 236, 45, MultipleSel | VScroll | HScroll | Border, 0, GrowWidth | GrowHeight},
+    {IDC_STATIC, Text, "Progress", 15, 239, 29, 8, StyleNone, 0, kBelow},
+    // Narrower than the template's 206 to make room for Cancel beside it.
+    {IDC_PROGRESS, ProgressBar, "", 45, 238, 162, 14, Smooth | Border, 0, kBelow | kWide},
+    {IDC_CANCEL_WORK, PushButton, "Cancel", 211, 238, 40, 14, WhileBusy, 0, kBelow | MoveRight,
+     "Stop the outside program that is running, and the run"},
+    {IDC_CONFIG, PushButton, "Config", 40, 260, 50, 14, StyleNone, 0, kBelow,
+     "The six formulas, the outside programs and the AC3 options"},
+    {IDC_WEXLO, PushButton, "Wexlo", 95, 260, 50, 14, StyleNone, 0, kBelow, "Make the six channel files"},
+    {IDC_AC3_SURCODE, PushButton, "AC3 (switches)", 150, 260, 50, 14, StyleNone, 0, kBelow,
+     "Encode the six channel files to AC3 with the AC3 1 program (wexlo-ac3-switches)"},
+    {IDC_AC3_BESW, PushButton, "AC3 (mux)", 205, 260, 50, 14, StyleNone, 0, kBelow,
+     "Encode the six channel files to AC3 with the AC3 2 program (wexlo-ac3-mux)"},
 };
 
 constexpr ControlTemplate kConfigControls[] = {
@@ -67,27 +81,37 @@ constexpr ControlTemplate kConfigControls[] = {
     {IDC_STATIC, Text, "SL' = ", 7, 82, 19, 8},
     {IDC_STATIC, Text, "SR' = ", 7, 102, 20, 8},
     {IDCANCEL, PushButton, "Cancel", 305, 200, 50, 14},
-    {IDC_AC3_PATH1, Edit, "", 32, 132, 217, 14, kFormulaEdit | ReadOnly},
-    {IDC_AC3_PATH2, Edit, "", 32, 149, 217, 14, kFormulaEdit | ReadOnly},
+    // The program fields take typing: a bare name is looked up on PATH when
+    // the program starts.
+    {IDC_AC3_PATH1, Edit, "", 32, 132, 217, 14, kFormulaEdit},
+    {IDC_AC3_PATH2, Edit, "", 32, 149, 217, 14, kFormulaEdit},
     {IDC_STATIC, Text, "Path", 7, 120, 87, 8},
     {IDC_STATIC, Text, "Operators", 291, 12, 48, 8},
-    {IDC_STATIC, Text, "+ => Mix Files", 285, 25, 48, 8},
-    {IDC_STATIC, Text, "- => Diff Files", 285, 35, 48, 8},
-    {IDC_STATIC, Text, "* => Volume", 285, 45, 48, 8},
-    {IDC_STATIC, Text, "~ => SOX Lowpass", 285, 55, 61, 8},
-    {IDC_STATIC, Text, "^ => Delay", 285, 65, 61, 8},
-    {IDC_STATIC, Text, "@ => Echo", 285, 75, 61, 8},
-    {IDC_STATIC, Text, "&& => Reverb", 285, 85, 61, 8},
-    {IDC_EDIT_PATH, Edit, "", 32, 165, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_STATIC, Text, "+ => Mix Files", 285, 25, 48, 8, StyleNone, 0, Fixed, "FL+FR: the two files mixed"},
+    {IDC_STATIC, Text, "- => Diff Files", 285, 35, 48, 8, StyleNone, 0, Fixed, "FL-FR: the second file taken from the first"},
+    {IDC_STATIC, Text, "* => Volume", 285, 45, 48, 8, StyleNone, 0, Fixed, "FL*0.7: the file at 0.7 times its level"},
+    {IDC_STATIC, Text, "~ => SOX Lowpass", 285, 55, 61, 8, StyleNone, 0, Fixed,
+     "FC'~120: SoX low-pass at 120 Hz (SoX must be set below)"},
+    {IDC_STATIC, Text, "^ => Delay", 285, 65, 61, 8, StyleNone, 0, Fixed, "FL^0.08: the file delayed by 0.08 seconds"},
+    {IDC_STATIC, Text, "@ => Echo", 285, 75, 61, 8, StyleNone, 0, Fixed, "FL@100: the file with an echo"},
+    {IDC_STATIC, Text, "&& => Reverb", 285, 85, 61, 8, StyleNone, 0, Fixed, "FL&50: the file with reverb"},
+    {IDC_EDIT_PATH, Edit, "", 32, 165, 217, 14, kFormulaEdit},
     {IDC_STATIC, Text, "EDIT", 7, 168, 18, 8},
-    {IDC_SOX_PATH, Edit, "", 32, 181, 217, 14, kFormulaEdit | ReadOnly},
+    {IDC_SOX_PATH, Edit, "", 32, 181, 217, 14, kFormulaEdit},
     {IDC_STATIC, Text, "SOX", 8, 182, 16, 8},
     {IDC_STATIC, Text, "AC3 2", 7, 153, 20, 8},
     {IDC_STATIC, Text, "AC3 1", 7, 136, 20, 8},
-    {IDC_PICK_AC3_PATH1, PushButton, "...", 248, 132, 20, 14},
-    {IDC_PICK_AC3_PATH2, PushButton, "...", 248, 149, 20, 14},
-    {IDC_PICK_EDIT_PATH, PushButton, "...", 248, 165, 20, 14},
-    {IDC_PICK_SOX_PATH, PushButton, "...", 248, 181, 20, 14},
+    {IDC_PICK_AC3_PATH1, PushButton, "...", 248, 132, 20, 14, StyleNone, 0, Fixed, "Choose the first AC3 program"},
+    {IDC_PICK_AC3_PATH2, PushButton, "...", 248, 149, 20, 14, StyleNone, 0, Fixed, "Choose the second AC3 program"},
+    {IDC_PICK_EDIT_PATH, PushButton, "...", 248, 165, 20, 14, StyleNone, 0, Fixed, "Choose the wave editor"},
+    {IDC_PICK_SOX_PATH, PushButton, "...", 248, 181, 20, 14, StyleNone, 0, Fixed, "Choose SoX"},
+    // Below the formulas: the check of the formula being edited.
+    {IDC_FORMULA_STATUS, Text, "", 32, 112, 232, 8},
+    {IDC_STATIC, Text, "AC3 kb/s", 275, 121, 40, 8},
+    {IDC_AC3_BITRATE, Edit, "", 318, 118, 36, 14, kFormulaEdit, 0, Fixed, "AC3 bit rate in kb/s, up to 640; empty: the encoder's own"},
+    {IDC_STATIC, Text, "Dialnorm dB", 275, 139, 42, 8},
+    {IDC_DIALNORM, Edit, "", 318, 136, 36, 14, kFormulaEdit, 0, Fixed,
+     "Dialogue normalisation, -31 to -1 dB; empty: the encoder's own"},
 };
 
 constexpr ControlTemplate kAboutControls[] = {
@@ -98,9 +122,9 @@ constexpr ControlTemplate kAboutControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_WEXLO_DIALOG, "Stereo - 5.1 Wexlo", 263, 282, "MS Sans Serif", 8, IDR_MAIN_MENU, true, kMainControls},
-    {IDD_CONFIG_DIALOG, "Wexlo Equations", 362, 221, "MS Sans Serif", 8, 0, false, kConfigControls},
-    {IDD_ABOUTBOX, "About wexlo", 235, 69, "MS Sans Serif", 8, 0, false, kAboutControls},
+    {IDD_WEXLO_DIALOG, "Stereo - 5.1 Wexlo", 263, 282, "MS Sans Serif", 8, IDR_MAIN_MENU, true, kMainControls, true},
+    {IDD_CONFIG_DIALOG, "Wexlo Equations", 362, 221, "MS Sans Serif", 8, 0, false, kConfigControls, false},
+    {IDD_ABOUTBOX, "About wexlo", 235, 69, "MS Sans Serif", 8, 0, false, kAboutControls, false},
 };
 
 }  // namespace

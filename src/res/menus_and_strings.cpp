@@ -12,12 +12,12 @@ using toolkit::PopupTemplate;
 namespace {
 
 constexpr MenuItemTemplate kFileItems[] = {
-    {"&New", ID_FILE_NEW},
-    {"&Open ...", ID_FILE_OPEN},
-    {"&Save", ID_FILE_SAVE},
-    {"Save &As ...", ID_FILE_SAVE_AS},
+    {"&New", ID_FILE_NEW, "Ctrl+N"},
+    {"&Open ...", ID_FILE_OPEN, "Ctrl+O"},
+    {"&Save", ID_FILE_SAVE, "Ctrl+S"},
+    {"Save &As ...", ID_FILE_SAVE_AS, "Ctrl+Shift+S"},
     {"", 0},
-    {"E&xit", ID_APP_EXIT},
+    {"E&xit", ID_APP_EXIT, "Ctrl+Q"},
 };
 
 constexpr MenuItemTemplate kHelpItems[] = {

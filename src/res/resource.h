@@ -42,6 +42,7 @@ inline constexpr int IDC_EDIT_SL = 1028;
 inline constexpr int IDC_EDIT_SR = 1029;
 inline constexpr int IDC_AC3_BESW = 1054;
 inline constexpr int IDC_AC3_SURCODE = 1055;
+inline constexpr int IDC_CANCEL_WORK = 1070;  // stops an outside program or a run
 
 // Equations dialog (template 134); the numbers are this dialog's own.
 inline constexpr int IDC_FORMULA_FC = 1004;
@@ -58,6 +59,9 @@ inline constexpr int IDC_PICK_AC3_PATH1 = 1059;
 inline constexpr int IDC_PICK_AC3_PATH2 = 1060;
 inline constexpr int IDC_PICK_EDIT_PATH = 1061;
 inline constexpr int IDC_PICK_SOX_PATH = 1062;
+inline constexpr int IDC_AC3_BITRATE = 1063;
+inline constexpr int IDC_DIALNORM = 1064;
+inline constexpr int IDC_FORMULA_STATUS = 1065;
 
 // Menu commands (menu 143).
 inline constexpr int ID_FILE_SAVE_AS = 32771;

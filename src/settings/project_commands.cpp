@@ -9,35 +9,36 @@ namespace {
 // The open and save dialogs of project files.
 const FileDialogOptions kProjectFileDialog{"*.wxl", "wxl"};
 
-void report(const std::optional<FileError>& error, UserMessages& messages) {
+bool report(const std::optional<FileError>& error, UserMessages& messages) {
     if (error) messages.showFileError(*error);
+    return !error;
 }
 
 }  // namespace
 
 void newProject(ProjectState& state, WindowFields& fields) { clearForNewProject(state, fields); }
 
-void openProject(ProjectState& state, WindowFields& fields, UserMessages& messages) {
+bool openProject(ProjectState& state, WindowFields& fields, UserMessages& messages) {
     // Forgotten first: after a cancel the next save asks for a name.
     state.projectPath.clear();
     std::optional<std::string> chosen = messages.pickOpenFile(kProjectFileDialog);
-    if (!chosen) return;
+    if (!chosen) return false;
     state.projectPath = std::move(*chosen);
-    report(readProjectFile(state.projectPath, state, fields), messages);
+    return report(readProjectFile(state.projectPath, state, fields), messages);
 }
 
-void saveProject(ProjectState& state, WindowFields& fields, UserMessages& messages) {
+bool saveProject(ProjectState& state, WindowFields& fields, UserMessages& messages) {
     if (state.projectPath.empty()) {
         std::optional<std::string> chosen = messages.pickSaveFile(kProjectFileDialog);
-        if (!chosen) return;
+        if (!chosen) return false;
         state.projectPath = std::move(*chosen);
     }
-    report(writeProjectFile(state.projectPath, state, fields), messages);
+    return report(writeProjectFile(state.projectPath, state, fields), messages);
 }
 
-void saveProjectAs(ProjectState& state, WindowFields& fields, UserMessages& messages) {
+bool saveProjectAs(ProjectState& state, WindowFields& fields, UserMessages& messages) {
     state.projectPath.clear();
-    saveProject(state, fields, messages);
+    return saveProject(state, fields, messages);
 }
 
 void loadSettings(ProjectState& state, WindowFields& fields, UserMessages& messages) {

@@ -9,9 +9,10 @@
 namespace wexlo {
 
 void newProject(ProjectState& state, WindowFields& fields);
-void openProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
-void saveProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
-void saveProjectAs(ProjectState& state, WindowFields& fields, UserMessages& messages);
+// Each true when the file was read or written.
+bool openProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
+bool saveProject(ProjectState& state, WindowFields& fields, UserMessages& messages);
+bool saveProjectAs(ProjectState& state, WindowFields& fields, UserMessages& messages);
 // Reads "config.ini" from the current directory.
 void loadSettings(ProjectState& state, WindowFields& fields, UserMessages& messages);
 

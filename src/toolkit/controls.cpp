@@ -90,6 +90,11 @@ QWidget* createControl(const ControlTemplate& control, QWidget* parent, const Di
     QWidget* widget = makeWidget(control, parent, pixels, resources);
     widget->setGeometry(pixels);
     widget->setProperty("controlId", control.id);
+    if (!control.tip.empty()) widget->setToolTip(toQt(control.tip));
+    if (has(control, WhileBusy)) {
+        widget->setProperty("whileBusy", true);
+        widget->setEnabled(false);
+    }
     if (control.id != kStaticId) widget->setObjectName(QStringLiteral("ctl_%1").arg(control.id));
     return widget;
 }

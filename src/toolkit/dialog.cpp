@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "toolkit/controls.h"
@@ -42,14 +43,25 @@ Dialog::Dialog(const ResourceSet& resources, int templateId, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (template_.resizable) {
+        setWindowFlag(Qt::WindowMaximizeButtonHint);
+    } else {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
     if (template_.menu != 0) buildMenu(template_.menu);
     client_ = new QWidget(this);
-    client_->setFixedSize(toPixels(units_, template_.cx, template_.cy));
+    const QSize templateSize = toPixels(units_, template_.cx, template_.cy);
+    if (template_.resizable) {
+        client_->setMinimumSize(templateSize);
+        client_->installEventFilter(this);
+    } else {
+        client_->setFixedSize(templateSize);
+    }
     layout->addWidget(client_);
 
     for (const ControlTemplate& control : template_.controls) {
         QWidget* widget = createControl(control, client_, units_, resources_);
+        if (control.anchor != Fixed) anchored_.push_back({widget, widget->geometry(), control.anchor});
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && control.id != kStaticId) {
             connect(button, &QAbstractButton::clicked, this, [this, id = control.id] { onCommand(id); });
         }
@@ -97,6 +109,23 @@ std::span<const CommandEntry<Dialog>> Dialog::commandTable() {
 }
 
 bool Dialog::onCommand(int id) { return routeCommand(commandTable(), *this, id); }
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        const QSize grown = client_->size() - toPixels(units_, template_.cx, template_.cy);
+        const int dx = std::max(0, grown.width());
+        const int dy = std::max(0, grown.height());
+        for (const Anchored& a : anchored_) {
+            QRect r = a.initial;
+            if (a.anchor & MoveRight) r.translate(dx, 0);
+            if (a.anchor & MoveDown) r.translate(0, dy);
+            if (a.anchor & GrowWidth) r.setWidth(r.width() + dx);
+            if (a.anchor & GrowHeight) r.setHeight(r.height() + dy);
+            if (!a.widget.isNull()) a.widget->setGeometry(r);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void Dialog::appendSystemMenuItem(int id, std::string_view text) {
     if (!systemMenu_->isEmpty()) systemMenu_->addSeparator();
@@ -192,6 +221,7 @@ void Dialog::buildMenu(int menuId) {
                 continue;
             }
             QAction* action = submenu->addAction(toQt(item.text));
+            if (!item.shortcut.empty()) action->setShortcut(QKeySequence(toQt(item.shortcut)));
             action->setObjectName(QStringLiteral("cmd_%1").arg(item.id));
             action->setProperty("commandId", item.id);
             connect(action, &QAction::triggered, this, [this, id = item.id] { onCommand(id); });
@@ -201,7 +231,10 @@ void Dialog::buildMenu(int menuId) {
 }
 
 void Dialog::setInputEnabled(bool enabled) {
-    client_->setEnabled(enabled);
+    // Controls marked for it (Cancel) work only while the rest does not.
+    for (QWidget* widget : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->setEnabled(widget->property("whileBusy").toBool() ? !enabled : enabled);
+    }
     if (menuBar_ != nullptr) menuBar_->setEnabled(enabled);
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/command_table.h"
 #include "toolkit/data_exchange.h"
@@ -79,8 +80,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Anchored {
+        QPointer<QWidget> widget;
+        QRect initial;
+        unsigned anchor;
+    };
+
     static std::span<const CommandEntry<Dialog>> commandTable();
     void buildMenu(int menuId);
     void setInputEnabled(bool enabled);
@@ -93,6 +101,7 @@ private:
     QMenu* systemMenu_ = nullptr;
     QThread* worker_ = nullptr;
     QPointer<QWidget> focusBeforeWork_;
+    std::vector<Anchored> anchored_;
     bool initialized_ = false;
 };
 

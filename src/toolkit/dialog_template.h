@@ -35,6 +35,16 @@ enum ControlStyle : unsigned {
     VScroll = 1u << 6,
     HScroll = 1u << 7,
     Smooth = 1u << 8,         // progress bar: a continuous bar
+    WhileBusy = 1u << 9,      // enabled only while a command runs (a Cancel button)
+};
+
+// How a control follows a resizable dialog's growth beyond its template size.
+enum ControlAnchor : unsigned {
+    Fixed = 0,
+    GrowWidth = 1u << 0,
+    GrowHeight = 1u << 1,
+    MoveRight = 1u << 2,
+    MoveDown = 1u << 3,
 };
 
 struct ControlTemplate {
@@ -44,6 +54,8 @@ struct ControlTemplate {
     int x, y, cx, cy;
     unsigned style = StyleNone;
     int resource = 0;  // the icon of an Icon control
+    unsigned anchor = Fixed;
+    std::string_view tip = {};  // tooltip
 };
 
 struct DialogTemplate {
@@ -55,12 +67,15 @@ struct DialogTemplate {
     int menu = 0;  // menu resource, 0 for none
     bool minimizeBox = false;
     std::span<const ControlTemplate> controls;  // in creation (and tab) order
+    // The template's size is the smallest; controls follow by their anchors.
+    bool resizable = false;
 };
 
 // A separator has the id 0 and no text.
 struct MenuItemTemplate {
     std::string_view text;
     int id;
+    std::string_view shortcut = {};  // a key sequence such as "Ctrl+O"
 };
 
 struct PopupTemplate {

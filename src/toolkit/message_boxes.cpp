@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 
 #include "toolkit/text.h"
 
@@ -36,6 +38,10 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogOpti
     const QString initialName = toQt(options.initialName);
     // An initial name such as "*.wav" lists only the matching files.
     if (hasWildcard(initialName)) dialog->setNameFilter(initialName);
+    // The folder asked for, else the last one used, kept between starts.
+    QString directory = toQt(options.directory);
+    if (directory.isEmpty()) directory = QSettings().value(QStringLiteral("lastFolder")).toString();
+    if (!directory.isEmpty() && QFileInfo(directory).isDir()) dialog->setDirectory(directory);
     dialog->selectFile(initialName);
     return dialog;
 }
@@ -59,11 +65,40 @@ std::optional<std::string> DialogMessages::pick(const FileDialogOptions& options
         if (chosen.isEmpty()) return std::nullopt;
         // A pattern typed as the name lists the matching files instead of being taken.
         const QString name = QFileInfo(chosen.first()).fileName();
-        if (!hasWildcard(name)) return fromQt(chosen.first());
+        if (!hasWildcard(name)) {
+            QSettings().setValue(QStringLiteral("lastFolder"), QFileInfo(chosen.first()).absolutePath());
+            return fromQt(chosen.first());
+        }
         dialog->setNameFilter(name);
         dialog->selectFile(name);
     }
     return std::nullopt;
+}
+
+Questions::SaveAnswer DialogMessages::askSaveChanges(const std::string& projectName) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("Save the changes to %1?").arg(toQt(projectName)),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner_);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+        case QMessageBox::Save: return SaveAnswer::Save;
+        case QMessageBox::Discard: return SaveAnswer::Discard;
+        default: return SaveAnswer::Cancel;
+    }
+}
+
+bool DialogMessages::confirm(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), toQt(text),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool DialogMessages::showRunFailure(const std::string& text) {
+    std::unique_ptr<QMessageBox> box = makeErrorBox(owner_, text);
+    QPushButton* showLog = box->addButton(QStringLiteral("Show log"), QMessageBox::ActionRole);
+    box->exec();
+    return box->clickedButton() == showLog;
 }
 
 }  // namespace wexlo::toolkit

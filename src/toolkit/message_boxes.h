@@ -21,7 +21,20 @@ std::unique_ptr<QMessageBox> makeErrorBox(QWidget* owner, const std::string& tex
 std::unique_ptr<QMessageBox> makeFileErrorBox(QWidget* owner, const FileError& error);
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogOptions& options, FileDialogKind kind);
 
-class DialogMessages : public UserMessages {
+// The window's own questions, apart so tests can answer them.
+class Questions {
+public:
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual ~Questions() = default;
+    // Save, Discard, Cancel, before changes would be lost.
+    virtual SaveAnswer askSaveChanges(const std::string& projectName) = 0;
+    // Yes or No; true for Yes.
+    virtual bool confirm(const std::string& text) = 0;
+    // The "Error" box after a failed run, with a "Show log" button: true when pressed.
+    virtual bool showRunFailure(const std::string& text) = 0;
+};
+
+class DialogMessages : public UserMessages, public Questions {
 public:
     explicit DialogMessages(QWidget* owner = nullptr) : owner_(owner) {}
     // The window the boxes are modal over.
@@ -31,6 +44,10 @@ public:
     void showFileError(const FileError& error) override;
     std::optional<std::string> pickOpenFile(const FileDialogOptions& options) override;
     std::optional<std::string> pickSaveFile(const FileDialogOptions& options) override;
+
+    SaveAnswer askSaveChanges(const std::string& projectName) override;
+    bool confirm(const std::string& text) override;
+    bool showRunFailure(const std::string& text) override;
 
 private:
     std::optional<std::string> pick(const FileDialogOptions& options, FileDialogKind kind);

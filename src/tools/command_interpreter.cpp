@@ -1,12 +1,15 @@
 #include "tools/command_interpreter.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "tools/builtin_commands.h"
+#include "tools/program_watch.h"
 
 extern char** environ;
 
@@ -81,8 +84,9 @@ CommandResult notStarted(const std::string& message) {
     return {CommandResult::Outcome::NotStarted, 0, message};
 }
 
-// Starts the program and waits for it.
-CommandResult spawnAndWait(std::vector<std::string> arguments) {
+// Starts the program and waits for it; with a watch, its standard error goes
+// through a pipe that the watch reads, and the wait can be cancelled.
+CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* watch) {
     const std::string& program = arguments.front();
     if (program.empty()) return notStarted("Could not start the program: no program path was given");
 
@@ -103,16 +107,41 @@ CommandResult spawnAndWait(std::vector<std::string> arguments) {
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    if (watch != nullptr && watch->cancelRequested()) {
+        posix_spawnattr_destroy(&attributes);
+        return notStarted("Cancelled: " + program + " was not started");
+    }
+    int errorPipe[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (watch != nullptr && ::pipe2(errorPipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    }
+
     pid_t child = 0;
     // glibc reports a failed exec (missing file, no permission, not an
     // executable) as the return value, and never hands a file to a shell.
-    int error = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), env.data());
+    int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), env.data());
     posix_spawnattr_destroy(&attributes);
-    if (error != 0) return notStarted("Could not start " + program + ": " + std::strerror(error));
+    posix_spawn_file_actions_destroy(&actions);
+    if (errorPipe[1] >= 0) ::close(errorPipe[1]);
+    if (error != 0) {
+        if (errorPipe[0] >= 0) ::close(errorPipe[0]);
+        return notStarted("Could not start " + program + ": " + std::strerror(error));
+    }
 
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return notStarted("Could not wait for " + program + ": " + std::strerror(errno));
+    if (watch != nullptr) {
+        watch->programStarted(program);
+        const WatchedExit exit = waitWatched(child, errorPipe[0], *watch);
+        watch->programEnded();
+        if (exit.waitError != 0) return notStarted("Could not wait for " + program + ": " + std::strerror(exit.waitError));
+        if (exit.cancelled) return {CommandResult::Outcome::Signalled, SIGTERM, "Cancelled: " + program + " was stopped"};
+        status = exit.status;
+    } else {
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) return notStarted("Could not wait for " + program + ": " + std::strerror(errno));
+        }
     }
     CommandResult result;
     if (WIFSIGNALED(status)) {
@@ -177,7 +206,7 @@ CommandResult CommandInterpreter::run(const std::string& commandLine) {
     if (!tokens.front().quoted && isBuiltinCommand(tokens.front().text)) {
         return runBuiltinCommand(texts(std::move(tokens)));
     }
-    return spawnAndWait(texts(std::move(tokens)));
+    return spawnAndWait(texts(std::move(tokens)), watch_);
 }
 
 }  // namespace wexlo

@@ -11,6 +11,8 @@
 
 namespace wexlo {
 
+class ProgramWatch;
+
 // Splits a line into arguments: blanks separate, double quotes group and may
 // stand inside an argument (/Lf"a b.wav" is the one argument /Lfa b.wav), and
 // "" gives an empty argument.
@@ -53,6 +55,14 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
 class CommandInterpreter : public CommandRunner {
 public:
     CommandResult run(const std::string& commandLine) override;
+
+    // Programs started from now on report to `watch` and can be cancelled
+    // through it (a cancelled program ends as Signalled with a "Cancelled: "
+    // message; none starts while cancellation is requested). nullptr: none.
+    void setWatch(ProgramWatch* watch) { watch_ = watch; }
+
+private:
+    ProgramWatch* watch_ = nullptr;
 };
 
 }  // namespace wexlo

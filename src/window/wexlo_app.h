@@ -2,6 +2,9 @@
 // The application object: the process-wide project state, the command
 // interpreter and the message boxes, and the main window as the whole program.
 
+#include <string>
+#include <vector>
+
 #include "project/project_state.h"
 #include "toolkit/application.h"
 #include "toolkit/message_boxes.h"
@@ -11,7 +14,8 @@ namespace wexlo {
 
 class CWexloApp : public toolkit::Application {
 public:
-    CWexloApp();
+    // `files`: WAV files named on the command line (one stereo, or FL and FR).
+    explicit CWexloApp(std::vector<std::string> files = {});
     ~CWexloApp() override;
 
 protected:
@@ -23,6 +27,7 @@ private:
     ProjectState state_;
     CommandInterpreter interpreter_;
     toolkit::DialogMessages messages_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace wexlo

@@ -1,14 +1,25 @@
 #include "window/wexlo_dlg.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <exception>
 #include <utility>
 
+#include "app/run_outcome.h"
+#include "app/run_watch.h"
+#include "base/paths.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "settings/project_commands.h"
 #include "toolkit/controls.h"
+#include "toolkit/text.h"
 #include "tools/editor_encoders.h"
 #include "window/about_dlg.h"
 #include "window/config_dlg.h"
@@ -16,6 +27,21 @@
 namespace wexlo {
 
 using namespace res;
+
+namespace {
+
+std::vector<std::string> droppedWavFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || !url.toLocalFile().endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) return {};
+        paths.push_back(toolkit::fromQt(url.toLocalFile()));
+    }
+    if (paths.size() > 2) paths.clear();
+    return paths;
+}
+
+}  // namespace
 
 CWexloDlg::CWexloDlg(ProjectState& state, UserMessages& messages, CommandRunner& commands, QWidget* parent)
     : Dialog(res::resources(), IDD_WEXLO_DIALOG, parent),
@@ -25,7 +51,15 @@ CWexloDlg::CWexloDlg(ProjectState& state, UserMessages& messages, CommandRunner&
       icon_(toolkit::loadIcon(res::resources(), IDR_MAINFRAME)),
       workerMessages_(messages, *this),
       log_(std::make_unique<toolkit::WindowRunLog>(*controlAs<QListWidget>(IDC_LOG_LIST),
-                                                   *controlAs<QProgressBar>(IDC_PROGRESS))) {}
+                                                   *controlAs<QProgressBar>(IDC_PROGRESS))),
+      status_(std::make_unique<ProgramStatus>(*controlAs<QListWidget>(IDC_LOG_LIST),
+                                              *controlAs<QProgressBar>(IDC_PROGRESS))),
+      ownQuestions_(std::make_unique<toolkit::DialogMessages>(this)),
+      questions_(ownQuestions_.get()),
+      environment_(processSettingsEnvironment()) {
+    setAcceptDrops(true);
+    installLogCopy();
+}
 
 CWexloDlg::~CWexloDlg() = default;
 
@@ -45,6 +79,7 @@ std::span<const toolkit::CommandEntry<CWexloDlg>> CWexloDlg::commandTable() {
         {IDC_EDIT_SR, &CWexloDlg::onEditSR},
         {IDC_AC3_SURCODE, &CWexloDlg::onAc3Surcode},
         {IDC_AC3_BESW, &CWexloDlg::onAc3BeSw},
+        {IDC_CANCEL_WORK, &CWexloDlg::onCancelWork},
         {ID_FILE_NEW, &CWexloDlg::onFileNew},
         {ID_FILE_OPEN, &CWexloDlg::onFileOpen},
         {ID_FILE_SAVE, &CWexloDlg::onFileSave},
@@ -55,7 +90,11 @@ std::span<const toolkit::CommandEntry<CWexloDlg>> CWexloDlg::commandTable() {
     return table;
 }
 
-bool CWexloDlg::onCommand(int id) { return toolkit::routeCommand(commandTable(), *this, id) || Dialog::onCommand(id); }
+bool CWexloDlg::onCommand(int id) {
+    const bool handled = toolkit::routeCommand(commandTable(), *this, id) || Dialog::onCommand(id);
+    refreshTitle();
+    return handled;
+}
 
 bool CWexloDlg::onInitDialog() {
     Dialog::onInitDialog();
@@ -66,13 +105,16 @@ bool CWexloDlg::onInitDialog() {
         appendSystemMenuItem(IDM_ABOUTBOX, about);
     }
     setWindowIcon(icon_);
-    loadSettings(state_, fields_, messages_);
+    loadSettingsFrom(environment_, state_, fields_, messages_);
     updateData(false);
+    markSaved();
+    // Files to open are the user's change to the settings' project.
+    takeInputFiles(startFiles_);
     return true;
 }
 
-// The four project paths; the run's change of the FL and FR inputs in stereo
-// mode is not shown, since nothing refreshes the edits after a run.
+// The four project paths; the run's own change of the FL and FR inputs in
+// stereo mode never reaches them (runKeepingUserPaths).
 void CWexloDlg::doDataExchange(toolkit::DataExchange& exchange) {
     exchange.text(IDC_STEREO_EDIT, fields_.stereoInput);
     exchange.text(IDC_FL_EDIT, fields_.inputFL);
@@ -84,33 +126,70 @@ void CWexloDlg::onSysCommand(int id) {
     if (id == IDM_ABOUTBOX) onAbout();
 }
 
+void CWexloDlg::takeInputFiles(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) {
+        fields_.stereoInput = paths[0];
+    } else if (paths.size() == 2) {
+        fields_.stereoInput.clear();
+        fields_.inputFL = paths[0];
+        fields_.inputFR = paths[1];
+    } else {
+        return;
+    }
+    updateData(false);
+    refreshTitle();
+}
+
 void CWexloDlg::onStereoPick() { pickInput(&WindowFields::stereoInput); }
 void CWexloDlg::onInputFLPick() { pickInput(&WindowFields::inputFL); }
 void CWexloDlg::onInputFRPick() { pickInput(&WindowFields::inputFR); }
 
+// The pickers open in the folder of the field's value, else in the last one used.
 void CWexloDlg::pickInput(std::string WindowFields::*field) {
-    const std::optional<std::string> chosen = messages_.pickOpenFile({"*.wav", "wav"});
+    const std::optional<std::string> chosen = messages_.pickOpenFile({"*.wav", "wav", directoryPart(fields_.*field)});
     if (!chosen) return;
     fields_.*field = *chosen;
     updateData(false);
 }
 
 void CWexloDlg::onOutputPick() {
-    const std::optional<std::string> chosen = messages_.pickSaveFile({"*.wav", "wav"});
+    const std::optional<std::string> chosen =
+        messages_.pickSaveFile({"*.wav", "wav", directoryPart(fields_.outputPath)});
     if (!chosen) return;
     fields_.outputPath = *chosen;
     updateData(false);
 }
 
-// A run that could not make every channel says so itself, in one "Error"
-// box shown through the messages, after "Finished".
+// The run's own boxes are held back: one box after it names the first cause.
 void CWexloDlg::onWexlo() {
-    runOnWorker([](RunContext& context) { runConversion(context); });
+    auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
+    showProgressFailed(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    status_->reset(true);
+    const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
+    auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
+    auto report = std::make_shared<RunReport>();
+    const WindowFields user = fields_;
+    runOnWorker(
+        [watch, report](RunContext& context) {
+            RunContext watched{context.state, context.fields, *watch, *watch, *watch};
+            *report = runKeepingUserPaths(watched);
+        },
+        [this, watch, report, user, firstLine] {
+            const RunOutcome outcome = describeRun(*report, *watch, user);
+            if (!outcome.failed) return;
+            showProgressFailed(true);
+            std::optional<int> line;
+            if (outcome.firstFailureLine) line = firstLine + static_cast<int>(*outcome.firstFailureLine);
+            showFailure(outcome.text(), line);
+        });
 }
 
 void CWexloDlg::onConfig() {
-    CConfigDlg dialog(state_, messages_, this);
-    dialog.doModal();
+    CConfigDlg dialog(state_, messages_, *questions_, this);
+    if (dialog.doModal() != QDialog::Accepted) return;
+    if (const std::optional<FileError> error = saveSettings(environment_, state_)) messages_.showFileError(*error);
 }
 
 void CWexloDlg::onEditFL() { editChannel(&WindowFields::outFL); }
@@ -121,16 +200,41 @@ void CWexloDlg::onEditSL() { editChannel(&WindowFields::outSL); }
 void CWexloDlg::onEditSR() { editChannel(&WindowFields::outSR); }
 
 void CWexloDlg::editChannel(std::string WindowFields::*channelFile) {
-    runOnWorker([this, channelFile](RunContext& context) { editChannelFile(context, fields_.*channelFile); });
+    runProgramCommand([this, channelFile](RunContext& context) { return editChannelFile(context, fields_.*channelFile); });
 }
 
-void CWexloDlg::onAc3Surcode() {
-    runOnWorker([](RunContext& context) { encodeSurcode(context); });
+void CWexloDlg::onAc3Surcode() { runProgramCommand(&encodeSurcode); }
+
+void CWexloDlg::onAc3BeSw() { runProgramCommand(&encodeBeSw); }
+
+void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
+    showProgressFailed(false);
+    status_->reset(false);
+    const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
+    auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
+    auto ok = std::make_shared<bool>(false);
+    runOnWorker(
+        [watch, ok, command = std::move(command)](RunContext& context) {
+            RunContext watched{context.state, context.fields, *watch, *watch, *watch};
+            *ok = command(watched);
+        },
+        [this, watch, ok, firstLine] {
+            auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
+            if (*ok) {
+                bar->setRange(0, 100);
+                bar->setValue(100);
+                return;
+            }
+            // Commands that had nothing to work on log nothing and fail quietly, as before.
+            if (watch->causes().empty() && !watch->firstFailureLine()) return;
+            showProgressFailed(true);
+            std::optional<int> line;
+            if (watch->firstFailureLine()) line = firstLine + static_cast<int>(*watch->firstFailureLine());
+            showFailure(watch->causes().empty() ? "See the log for what failed" : watch->causes().front(), line);
+        });
 }
 
-void CWexloDlg::onAc3BeSw() {
-    runOnWorker([](RunContext& context) { encodeBeSw(context); });
-}
+void CWexloDlg::onCancelWork() { status_->requestCancel(); }
 
 void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function<void()> done) {
     runInBackground(
@@ -146,28 +250,131 @@ void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function
         },
         [this, done = std::move(done)] {
             if (!workerFailure_.empty()) {
+                showProgressFailed(true);
                 messages_.showError(std::exchange(workerFailure_, {}));
             } else if (done) {
                 done();
             }
+            refreshTitle();
         });
 }
 
+void CWexloDlg::showFailure(const std::string& text, std::optional<int> logLine) {
+    if (!questions_->showRunFailure(text) || !logLine) return;
+    auto* list = controlAs<QListWidget>(IDC_LOG_LIST);
+    if (QListWidgetItem* item = list->item(*logLine)) {
+        list->clearSelection();
+        item->setSelected(true);
+        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void CWexloDlg::showProgressFailed(bool failed) {
+    auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
+    bar->setProperty("failed", failed);
+    bar->setTextVisible(failed);
+    bar->setFormat(failed ? QStringLiteral("Failed") : QStringLiteral("%p%"));
+    bar->setStyleSheet(failed ? QStringLiteral("QProgressBar::chunk { background-color: #c62828; }") : QString());
+    if (failed && bar->maximum() == 0) bar->setRange(0, 100);
+}
+
+void CWexloDlg::installLogCopy() {
+    auto* list = controlAs<QListWidget>(IDC_LOG_LIST);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("&Copy"), list);
+    copy->setObjectName(QStringLiteral("logCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    // The selected lines, or the whole log when none is selected.
+    connect(copy, &QAction::triggered, list, [list] {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->selectedItems().isEmpty() || list->item(i)->isSelected()) lines << list->item(i)->text();
+        }
+        QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    });
+    list->addAction(copy);
+}
+
+bool CWexloDlg::mayDiscardChanges() {
+    if (!hasUnsavedChanges()) return true;
+    switch (questions_->askSaveChanges(projectTitleName(state_))) {
+        case toolkit::Questions::SaveAnswer::Save:
+            onFileSave();
+            return !hasUnsavedChanges();
+        case toolkit::Questions::SaveAnswer::Discard:
+            return true;
+        case toolkit::Questions::SaveAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void CWexloDlg::markSaved() {
+    changes_.markSaved(state_, fields_);
+    refreshTitle();
+}
+
+void CWexloDlg::refreshTitle() {
+    setWindowTitle(toolkit::toQt(projectTitleName(state_)) + QStringLiteral("[*] - Stereo - 5.1 Wexlo"));
+    setWindowModified(hasUnsavedChanges());
+}
+
+// The programs are settings, not project: a new project keeps them, and
+// starts from the default formulas and without a file of its own.
 void CWexloDlg::onFileNew() {
+    if (!mayDiscardChanges()) return;
+    const ProjectState programs = state_;
     newProject(state_, fields_);
+    state_.ac3Path1 = programs.ac3Path1;
+    state_.ac3Path2 = programs.ac3Path2;
+    state_.editPath = programs.editPath;
+    state_.soxPath = programs.soxPath;
+    state_.ac3BitRate.clear();
+    state_.dialNorm.clear();
+    setDefaultFormulas(state_);
+    state_.projectPath.clear();
     updateData(false);
+    markSaved();
 }
 
 void CWexloDlg::onFileOpen() {
-    openProject(state_, fields_, messages_);
+    if (!mayDiscardChanges()) return;
+    const bool read = openProject(state_, fields_, messages_);
     updateData(false);
+    if (read) markSaved();
 }
 
-void CWexloDlg::onFileSave() { saveProject(state_, fields_, messages_); }
+void CWexloDlg::onFileSave() {
+    if (saveProject(state_, fields_, messages_)) markSaved();
+}
 
-void CWexloDlg::onFileSaveAs() { saveProjectAs(state_, fields_, messages_); }
+void CWexloDlg::onFileSaveAs() {
+    if (saveProjectAs(state_, fields_, messages_)) markSaved();
+}
 
 void CWexloDlg::onAppExit() { close(); }
+
+void CWexloDlg::closeEvent(QCloseEvent* event) {
+    if (isBusy() || (isVisible() && !mayDiscardChanges())) {
+        event->ignore();
+        return;
+    }
+    Dialog::onCancel();
+    event->accept();
+}
+
+void CWexloDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!isBusy() && !droppedWavFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CWexloDlg::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = droppedWavFiles(event->mimeData());
+    if (paths.empty()) return;
+    takeInputFiles(paths);
+    event->acceptProposedAction();
+}
 
 void CWexloDlg::onAbout() {
     CAboutDlg dialog(this);

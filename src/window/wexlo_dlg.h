@@ -7,17 +7,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/conversion_run.h"
 #include "base/command_runner.h"
 #include "base/user_messages.h"
 #include "project/project_state.h"
 #include "project/run_context.h"
+#include "settings/project_changes.h"
+#include "settings/settings_location.h"
 #include "toolkit/dialog.h"
 #include "toolkit/gui_thread_messages.h"
+#include "toolkit/message_boxes.h"
 #include "toolkit/window_run_log.h"
+#include "window/program_status.h"
 
 namespace wexlo {
+
+class RunWatch;
 
 class CWexloDlg : public toolkit::Dialog {
     Q_OBJECT
@@ -33,10 +40,30 @@ public:
     ProjectState& state() { return state_; }
     WindowFields& fields() { return fields_; }
 
+    // The questions before changes are lost, and the box after a failed run;
+    // the window's own boxes unless set.
+    void setQuestions(toolkit::Questions& questions) { questions_ = &questions; }
+    // Where the settings are read and saved; the process's unless set before opening.
+    void setSettingsEnvironment(SettingsEnvironment environment) { environment_ = std::move(environment); }
+    // Files named on the command line, taken once the settings are read.
+    void setStartFiles(std::vector<std::string> paths) { startFiles_ = std::move(paths); }
+    // Progress and cancel of outside programs; the interpreter reports to it.
+    ProgramStatus& programStatus() { return *status_; }
+
+    // One WAV is the stereo input; two are FL and FR. Others are ignored.
+    void takeInputFiles(const std::vector<std::string>& paths);
+    bool hasUnsavedChanges() const { return changes_.unsaved(state_, fields_); }
+
 protected:
     bool onInitDialog() override;
     void doDataExchange(toolkit::DataExchange& exchange) override;
     void onSysCommand(int id) override;
+    // Enter and Escape never close the main window.
+    void onOK() override {}
+    void onCancel() override {}
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     static std::span<const toolkit::CommandEntry<CWexloDlg>> commandTable();
@@ -55,6 +82,7 @@ private:
     void onEditSR();
     void onAc3Surcode();
     void onAc3BeSw();
+    void onCancelWork();
     void onFileNew();
     void onFileOpen();
     void onFileSave();
@@ -64,8 +92,17 @@ private:
 
     void pickInput(std::string WindowFields::*field);
     void editChannel(std::string WindowFields::*channelFile);
+    // Runs an editor or encoder command with its failure named in one box.
+    void runProgramCommand(std::function<bool(RunContext&)> command);
     // Runs a command of the core on the worker thread, then `done` here.
     void runOnWorker(std::function<void(RunContext&)> work, std::function<void()> done = {});
+    // Before the project changes: false when the user keeps it (Cancel).
+    bool mayDiscardChanges();
+    void markSaved();
+    void refreshTitle();
+    void showProgressFailed(bool failed);
+    void showFailure(const std::string& text, std::optional<int> logLine);
+    void installLogCopy();
 
     ProjectState& state_;
     UserMessages& messages_;
@@ -74,6 +111,12 @@ private:
     QIcon icon_;
     toolkit::GuiThreadMessages workerMessages_;
     std::unique_ptr<toolkit::WindowRunLog> log_;
+    std::unique_ptr<ProgramStatus> status_;
+    std::unique_ptr<toolkit::DialogMessages> ownQuestions_;
+    toolkit::Questions* questions_;
+    SettingsEnvironment environment_;
+    ProjectChanges changes_;
+    std::vector<std::string> startFiles_;
     std::string workerFailure_;
 };
 

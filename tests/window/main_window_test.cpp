@@ -1,10 +1,16 @@
 // The main window: start-up, the pickers, the File menu, the about box, the
 // equations dialog behind Config, and closing.
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -35,6 +41,8 @@ protected:
     // Opens the window the way the application does, without its modal loop.
     CWexloDlg& open() {
         window = std::make_unique<CWexloDlg>(state, messages, runner);
+        window->setQuestions(questions);
+        window->setSettingsEnvironment(environment);
         window->initialize();
         window->show();
         return *window;
@@ -45,13 +53,15 @@ protected:
     ProjectState state;
     testing::ScriptedMessages messages;
     testing::RecordingRunner runner;
+    testing::ScriptedQuestions questions;
+    SettingsEnvironment environment = testing::settingsUnder(dir.path().string());
     std::unique_ptr<CWexloDlg> window;
 };
 
-TEST_F(MainWindow, WithoutConfigIniReportsItAndOpensWithTheDefaults) {
+TEST_F(MainWindow, WithoutSettingsOpensWithTheDefaultsAndNoBox) {
     CWexloDlg& w = open();
-    ASSERT_EQ(messages.fileErrors.size(), 1u);
-    EXPECT_EQ(fileErrorText(messages.fileErrors[0]), "config.ini was not found.");
+    EXPECT_TRUE(messages.fileErrors.empty());
+    EXPECT_EQ(state.settingsPath, dir.file("xdg/wexlo/config.ini"));
     EXPECT_EQ(state.formulaFL, "FL-(FL+FR)*0.7");
     EXPECT_EQ(state.formulaFR, "FR-(FL+FR)*0.7");
     EXPECT_EQ(state.formulaFC, "FL+FR");
@@ -171,20 +181,57 @@ TEST_F(MainWindow, CancellingOpenForgetsTheProjectSoSaveAsksForAName) {
     EXPECT_EQ(testing::readText(project), kProject);
 }
 
-TEST_F(MainWindow, NewThenSaveOverwritesTheOpenProjectWithoutAsking) {
+TEST_F(MainWindow, NewAsksAboutChangesThenRestoresTheDefaultFormulasAndKeepsThePrograms) {
     const std::string project = dir.file("concert.wxl");
     testing::writeText(project, kProject);
     CWexloDlg& w = open();
     messages.openAnswers.push_back(project);
     testing::triggerMenuItem(w, ID_FILE_OPEN);
+    EXPECT_FALSE(w.hasUnsavedChanges());
 
+    messages.openAnswers.push_back("/music/other.wav");
+    testing::clickControl(w, IDC_STEREO_PICK);
+    EXPECT_TRUE(w.hasUnsavedChanges());
+    EXPECT_TRUE(w.isWindowModified());
+
+    questions.saveAnswer = testing::ScriptedQuestions::SaveAnswer::Cancel;
+    testing::triggerMenuItem(w, ID_FILE_NEW);
+    ASSERT_EQ(questions.saveQuestions, std::vector<std::string>{"concert.wxl"});
+    EXPECT_EQ(editText(w, IDC_STEREO_EDIT), "/music/other.wav");
+
+    questions.saveAnswer = testing::ScriptedQuestions::SaveAnswer::Discard;
     testing::triggerMenuItem(w, ID_FILE_NEW);
     for (int id : {IDC_STEREO_EDIT, IDC_FL_EDIT, IDC_FR_EDIT, IDC_OUTPUT_EDIT}) EXPECT_EQ(editText(w, id), "");
-    EXPECT_EQ(state.formulaFC, "");
+    EXPECT_EQ(state.formulaFL, "FL-(FL+FR)*0.7");
+    EXPECT_EQ(state.formulaLFE, "FC'~120");
+    EXPECT_EQ(state.soxPath, "sox");
+    EXPECT_EQ(state.editPath, "/bin/ed");
+    EXPECT_FALSE(w.hasUnsavedChanges());
+    EXPECT_EQ(testing::readText(project), kProject);
 
+    // The new project has no file yet: Save asks for one instead of
+    // overwriting the project opened before.
+    messages.saveAnswers.push_back(std::nullopt);
     testing::triggerMenuItem(w, ID_FILE_SAVE);
-    EXPECT_TRUE(messages.saveRequests.empty());
-    EXPECT_EQ(testing::readText(project), kEmptyProject);
+    EXPECT_EQ(messages.saveRequests.size(), 1u);
+    EXPECT_EQ(testing::readText(project), kProject);
+}
+
+TEST_F(MainWindow, TitleNamesTheProjectAndMarksUnsavedChanges) {
+    const std::string project = dir.file("concert.wxl");
+    testing::writeText(project, kProject);
+    CWexloDlg& w = open();
+    EXPECT_EQ(toolkit::fromQt(w.windowTitle()), "Untitled[*] - Stereo - 5.1 Wexlo");
+    EXPECT_FALSE(w.isWindowModified());
+    messages.openAnswers.push_back(project);
+    testing::triggerMenuItem(w, ID_FILE_OPEN);
+    EXPECT_EQ(toolkit::fromQt(w.windowTitle()), "concert.wxl[*] - Stereo - 5.1 Wexlo");
+    messages.saveAnswers.push_back("/out/x.wav");
+    testing::clickControl(w, IDC_OUTPUT_PICK);
+    EXPECT_TRUE(w.isWindowModified());
+    testing::triggerMenuItem(w, ID_FILE_SAVE);
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_NE(testing::readText(project).find("/out/x.wav\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindow, AFileErrorOfOpenIsReported) {
@@ -231,34 +278,160 @@ TEST_F(MainWindow, AboutBoxFromTheHelpMenuAndFromTheWindowMenu) {
     EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(MainWindow, ExitEscapeAndEnterCloseTheWindow) {
-    struct CloseCase {
-        const char* name;
-        std::function<void(CWexloDlg&)> close;
-        int result;
-    };
+TEST_F(MainWindow, EscapeAndEnterNeverCloseTheWindow) {
+    CWexloDlg& w = open();
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    auto* edit = w.controlAs<QLineEdit>(IDC_OUTPUT_EDIT);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+}
+
+struct CloseCase {
+    const char* name;
+    bool changed;
+    testing::ScriptedQuestions::SaveAnswer answer;
+    bool saveDialogAnswered;  // a name is given when Save asks for one
+    bool closes;
+    bool saved;
+};
+
+TEST_F(MainWindow, ExitAndTheCloseBoxAskOnlyWhenThereAreUnsavedChanges) {
+    using Answer = testing::ScriptedQuestions::SaveAnswer;
     const CloseCase cases[] = {
-        {"File Exit", [](CWexloDlg& w) { testing::triggerMenuItem(w, ID_APP_EXIT); }, QDialog::Rejected},
-        {"Escape", [](CWexloDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }, QDialog::Rejected},
-        {"Enter in an edit",
-         [](CWexloDlg& w) {
-             auto* edit = w.controlAs<QLineEdit>(IDC_OUTPUT_EDIT);
-             QApplication::setActiveWindow(&w);
-             edit->setFocus();
-             ASSERT_TRUE(edit->hasFocus());
-             QTest::keyClick(edit, Qt::Key_Return);
-         },
-         QDialog::Accepted},
-        {"close box", [](CWexloDlg& w) { w.close(); }, QDialog::Rejected},
+        {"unchanged closes at once", false, Answer::Cancel, false, true, false},
+        {"Cancel keeps the window", true, Answer::Cancel, false, false, false},
+        {"Discard closes", true, Answer::Discard, false, true, false},
+        {"Save writes, then closes", true, Answer::Save, true, true, true},
+        {"Save cancelled keeps the window", true, Answer::Save, false, false, false},
     };
-    for (const CloseCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CWexloDlg& w = open();
-        w.setResult(-1);
-        c.close(w);
-        EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(w.result(), c.result);
+    for (bool closeBox : {false, true}) {
+        for (const CloseCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closeBox ? " (close box)" : " (File Exit)"));
+            CWexloDlg& w = open();
+            questions = {};
+            questions.saveAnswer = c.answer;
+            const std::string project = dir.file(std::string("saved") + (closeBox ? "1" : "2") + ".wxl");
+            std::filesystem::remove(project);
+            if (c.changed) {
+                messages.openAnswers.push_back("/music/in.wav");
+                testing::clickControl(w, IDC_STEREO_PICK);
+            }
+            messages.saveAnswers.push_back(c.saveDialogAnswered ? std::optional(project) : std::nullopt);
+            if (closeBox) {
+                w.close();
+            } else {
+                testing::triggerMenuItem(w, ID_APP_EXIT);
+            }
+            EXPECT_EQ(questions.saveQuestions.size(), c.changed ? 1u : 0u);
+            EXPECT_EQ(w.isVisible(), !c.closes);
+            EXPECT_EQ(std::filesystem::exists(project), c.saved);
+            messages.saveAnswers.clear();
+        }
     }
+}
+
+TEST_F(MainWindow, FilesGivenAtStartOrDroppedBecomeTheInputs) {
+    window = std::make_unique<CWexloDlg>(state, messages, runner);
+    window->setQuestions(questions);
+    window->setSettingsEnvironment(environment);
+    window->setStartFiles({"/music/concert.wav"});
+    window->initialize();
+    EXPECT_EQ(editText(*window, IDC_STEREO_EDIT), "/music/concert.wav");
+    EXPECT_TRUE(window->hasUnsavedChanges());
+
+    window->takeInputFiles({"/music/l.wav", "/music/r.wav"});
+    EXPECT_EQ(editText(*window, IDC_STEREO_EDIT), "");
+    EXPECT_EQ(editText(*window, IDC_FL_EDIT), "/music/l.wav");
+    EXPECT_EQ(editText(*window, IDC_FR_EDIT), "/music/r.wav");
+
+    window->takeInputFiles({"/a.wav", "/b.wav", "/c.wav"});
+    EXPECT_EQ(editText(*window, IDC_FL_EDIT), "/music/l.wav");
+}
+
+TEST_F(MainWindow, DroppingWavFilesOnTheWindow) {
+    CWexloDlg& w = open();
+    const std::string stereo = dir.file("drop.wav");
+    testing::writeText(stereo, "RIFF");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(toolkit::toQt(stereo))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(editText(w, IDC_STEREO_EDIT), stereo);
+
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("notes.txt")))});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainWindow, PickersOpenInTheFolderOfTheFieldsValue) {
+    CWexloDlg& w = open();
+    messages.openAnswers = {"/music/a/in.wav", std::nullopt};
+    testing::clickControl(w, IDC_STEREO_PICK);
+    EXPECT_EQ(messages.openRequests[0].directory, "");
+    testing::clickControl(w, IDC_STEREO_PICK);
+    EXPECT_EQ(messages.openRequests[1].directory, "/music/a/");
+}
+
+TEST_F(MainWindow, ResizesFromTheTemplateSizeAndTheLogAndPathsGrow) {
+    CWexloDlg& w = open();
+    auto* log = w.controlAs<QListWidget>(IDC_LOG_LIST);
+    auto* path = w.controlAs<QLineEdit>(IDC_STEREO_EDIT);
+    auto* wexlo = w.control(IDC_WEXLO);
+    const QSize logBefore = log->size();
+    const int pathBefore = path->width();
+    const QPoint buttonBefore = wexlo->pos();
+    EXPECT_EQ(w.clientArea()->minimumSize(), w.clientArea()->size());
+
+    w.resize(w.width() + 200, w.height() + 150);
+    QApplication::processEvents();
+    EXPECT_EQ(log->width(), logBefore.width() + 200);
+    EXPECT_EQ(log->height(), logBefore.height() + 150);
+    EXPECT_EQ(path->width(), pathBefore + 200);
+    EXPECT_EQ(wexlo->pos(), buttonBefore + QPoint(0, 150));
+}
+
+TEST_F(MainWindow, MenuShortcutsAndButtonTips) {
+    CWexloDlg& w = open();
+    const std::pair<int, const char*> shortcuts[] = {
+        {ID_FILE_NEW, "Ctrl+N"}, {ID_FILE_OPEN, "Ctrl+O"}, {ID_FILE_SAVE, "Ctrl+S"}, {ID_FILE_SAVE_AS, "Ctrl+Shift+S"}};
+    for (const auto& [id, keys] : shortcuts) {
+        auto* action = w.menuBar()->findChild<QAction*>(QStringLiteral("cmd_%1").arg(id));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(keys)));
+    }
+    for (QPushButton* button : w.clientArea()->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+    EXPECT_NE(w.control(IDC_AC3_SURCODE)->toolTip().indexOf(QStringLiteral("wexlo-ac3-switches")), -1);
+    EXPECT_NE(w.control(IDC_AC3_BESW)->toolTip().indexOf(QStringLiteral("wexlo-ac3-mux")), -1);
+}
+
+TEST_F(MainWindow, ConfigOkSavesTheSettingsReadAtTheNextStart) {
+    CWexloDlg& w = open();
+    testing::onNextModal<CConfigDlg>([&](CConfigDlg& dialog) {
+        testing::setEditText(dialog, IDC_SOX_PATH, "sox");
+        testing::setEditText(dialog, IDC_FORMULA_FC, "FL+FR");
+        testing::clickControl(dialog, IDOK);
+    });
+    testing::clickControl(w, IDC_CONFIG);
+    const std::string saved = testing::readText(dir.file("xdg/wexlo/config.ini"));
+    EXPECT_NE(saved.find("\r\nsox\r\n"), std::string::npos);
+
+    ProjectState next;
+    WindowFields fields;
+    loadSettingsFrom(environment, next, fields, messages);
+    EXPECT_EQ(next.soxPath, "sox");
+    EXPECT_EQ(next.formulaFC, "FL+FR");
+    EXPECT_EQ(next.formulaFL, state.formulaFL);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_location.h"
 #include "toolkit/dialog.h"
+#include "toolkit/message_boxes.h"
 
 class QLineEdit;
 
@@ -62,6 +64,39 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Answers the window's questions from queues; records what was asked.
+class ScriptedQuestions : public toolkit::Questions {
+public:
+    SaveAnswer askSaveChanges(const std::string& projectName) override {
+        saveQuestions.push_back(projectName);
+        return saveAnswer;
+    }
+    bool confirm(const std::string& text) override {
+        confirmations.push_back(text);
+        return confirmAnswer;
+    }
+    bool showRunFailure(const std::string& text) override {
+        failures.push_back(text);
+        return pressShowLog;
+    }
+
+    SaveAnswer saveAnswer = SaveAnswer::Cancel;
+    bool confirmAnswer = false;
+    bool pressShowLog = false;
+    std::vector<std::string> saveQuestions;
+    std::vector<std::string> confirmations;
+    std::vector<std::string> failures;
+};
+
+// Settings places inside `root`: no PATH, no program folder, so a first
+// start sets no program.
+inline SettingsEnvironment settingsUnder(const std::string& root) {
+    SettingsEnvironment environment;
+    environment.xdgConfigHome = root + "/xdg";
+    environment.home = root + "/home";
+    return environment;
+}
 
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);

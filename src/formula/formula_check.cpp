@@ -1,0 +1,122 @@
+#include "formula/formula_check.h"
+
+#include <vector>
+
+#include "formula/operands.h"
+#include "formula/operator_table.h"
+#include "formula/polish.h"
+
+namespace wexlo {
+namespace {
+
+// Takes the conversion's own parenthesis reports; the check words its own.
+class Silent : public UserMessages {
+public:
+    void showError(const std::string&) override {}
+    void showFileError(const FileError&) override {}
+    std::optional<std::string> pickOpenFile(const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> pickSaveFile(const FileDialogOptions&) override { return std::nullopt; }
+};
+
+bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+
+std::string position(std::size_t at) { return " at position " + std::to_string(at + 1); }
+
+std::string parenthesisProblem(const std::string& formula) {
+    int open = 0;
+    std::size_t firstOpen = 0;
+    for (std::size_t at = 0; at < formula.size(); ++at) {
+        if (formula[at] == '(') {
+            if (open++ == 0) firstOpen = at;
+        } else if (formula[at] == ')') {
+            if (--open < 0) return "Extra closing parenthesis" + position(at);
+        }
+    }
+    if (open > 0) return "Unclosed parenthesis" + position(firstOpen);
+    return {};
+}
+
+// A character between operands that is no operator still becomes an
+// operator token in the conversion (a blank after "+" does), and the channel
+// then never reaches its last step.
+std::string characterProblem(const std::string& formula) {
+    for (std::size_t at = 0; at < formula.size(); ++at) {
+        const char c = formula[at];
+        if (isNameStart(c)) {
+            while (at + 1 < formula.size() && !endsOperand(formula[at + 1])) ++at;
+        } else if (isNumberChar(c)) {
+            while (at + 1 < formula.size() && isNumberChar(formula[at + 1])) ++at;
+        } else if (c != '(' && c != ')' && findOperator(c) == nullptr) {
+            const std::string shown = c == ' ' ? std::string("blank") : "\"" + std::string(1, c) + "\"";
+            return "Unexpected " + shown + position(at) + ": operators are + - * ~ ^ @ &";
+        }
+    }
+    return {};
+}
+
+struct Operand {
+    std::string text;
+    bool file;  // names a file: an input, a channel file, or an operator's result
+};
+
+const char* const kNames = " (the names are FL, FR, FL', FR', FC', LFE', SL', SR')";
+
+std::string namesNothing(const Operand& operand) { return "\"" + operand.text + "\" names nothing" + kNames; }
+
+// Walks the Polish text as the evaluation does, with names instead of files.
+std::string stackProblem(const std::string& polish) {
+    // Any non-empty path will do: only whether a name stands for a file matters.
+    WindowFields fields;
+    fields.inputFL = fields.inputFR = fields.outputPath = "x";
+    const std::string text = polish + " ";
+    std::vector<Operand> stack;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isNameStart(c) || isNumberChar(c)) {
+            const std::size_t end = text.find(' ', at);
+            std::string token = text.substr(at, end - at);
+            const bool file = isNameStart(c) && operandFile(token, fields).has_value();
+            stack.push_back({std::move(token), file});
+            at = end;
+            continue;
+        }
+        const OperatorInfo* info = findOperator(c);
+        if (info == nullptr) continue;
+        const std::string symbol(1, c);
+        if (stack.size() < 2) return "The operator " + symbol + " has nothing to work on";
+        const Operand right = stack.back();
+        stack.pop_back();
+        Operand& left = stack.back();
+        if (!left.file) return namesNothing(left);
+        if (info->right == OperandKind::File && !right.file) return namesNothing(right);
+        if (info->right == OperandKind::Number && !isNumberChar(right.text[0])) {
+            return "The operator " + symbol + " needs a number after it, not \"" + right.text + "\"";
+        }
+        left = {left.text + symbol + right.text, true};
+    }
+    if (stack.size() > 1) {
+        return "\"" + stack[stack.size() - 2].text + "\" and \"" + stack.back().text +
+               "\" have no operator between them";
+    }
+    if (stack.size() == 1 && !stack.back().file) return namesNothing(stack.back());
+    return {};
+}
+
+}  // namespace
+
+FormulaCheck checkFormula(const std::string& formula) {
+    FormulaCheck check;
+    if (formula.empty()) return check;
+    ProjectState scratch;
+    Silent silent;
+    convertToPolish(scratch, silent, formula);
+    check.polish = scratch.parsedPolish;
+    check.operatorCount = static_cast<int>(scratch.parsedOperatorCount);
+    check.problem = parenthesisProblem(formula);
+    if (check.problem.empty()) check.problem = characterProblem(formula);
+    if (check.problem.empty()) check.problem = stackProblem(check.polish);
+    return check;
+}
+
+}  // namespace wexlo

@@ -1,0 +1,28 @@
+#include "settings/ac3_options_check.h"
+
+#include <charconv>
+
+namespace wexlo {
+namespace {
+
+bool wholeNumber(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
+}  // namespace
+
+std::string ac3BitRateProblem(const std::string& text) {
+    int value = 0;
+    if (text.empty() || (wholeNumber(text, value) && value >= 1 && value <= 640)) return {};
+    return "The AC3 bit rate is a whole number of kb/s up to 640";
+}
+
+std::string dialNormProblem(const std::string& text) {
+    int value = 0;
+    if (text.empty() || (wholeNumber(text, value) && value >= -31 && value <= -1)) return {};
+    return "Dialogue normalisation is a whole number of dB from -31 to -1";
+}
+
+}  // namespace wexlo

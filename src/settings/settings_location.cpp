@@ -1,0 +1,115 @@
+#include "settings/settings_location.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "settings/project_file.h"
+
+namespace wexlo {
+namespace {
+
+const char* const kSettingsName = "config.ini";
+const char* const kEditors[] = {"audacity", "tenacity", "ocenaudio"};
+const char* const kAc3Programs[] = {"wexlo-ac3-switches", "wexlo-ac3-mux"};
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isExecutableFile(const std::string& path) { return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0; }
+
+std::string joined(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+}  // namespace
+
+SettingsEnvironment processSettingsEnvironment() {
+    SettingsEnvironment environment;
+    environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
+    environment.home = environmentValue("HOME");
+    environment.path = environmentValue("PATH");
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) environment.programDirectory = self.parent_path().string();
+    return environment;
+}
+
+std::string userSettingsPath(const SettingsEnvironment& environment) {
+    // The base directory specification: a relative value is to be ignored.
+    std::string base = environment.xdgConfigHome;
+    if (base.empty() || base.front() != '/') base = joined(environment.home, ".config");
+    return joined(joined(base, "wexlo"), kSettingsName);
+}
+
+std::optional<std::string> findSettingsFile(const SettingsEnvironment& environment) {
+    const std::string local = joined(environment.currentDirectory, kSettingsName);
+    if (isRegularFile(local)) return local;
+    const std::string user = userSettingsPath(environment);
+    if (isRegularFile(user)) return user;
+    return std::nullopt;
+}
+
+std::optional<std::string> findOnPath(const std::string& name, const std::string& path) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        // An empty entry is the current directory, as execvp reads it.
+        const std::string directory = end == start ? "." : path.substr(start, end - start);
+        if (const std::string candidate = joined(directory, name); isExecutableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment) {
+    state.soxPath = findOnPath("sox", environment.path) ? "sox" : "";
+    std::string* ac3Paths[] = {&state.ac3Path1, &state.ac3Path2};
+    for (int i = 0; i < 2; ++i) {
+        const std::string beside = joined(environment.programDirectory, kAc3Programs[i]);
+        *ac3Paths[i] = !environment.programDirectory.empty() && isExecutableFile(beside) ? beside : "";
+    }
+    state.editPath.clear();
+    for (const char* editor : kEditors) {
+        if (findOnPath(editor, environment.path)) {
+            state.editPath = editor;
+            break;
+        }
+    }
+}
+
+void loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
+                      UserMessages& messages) {
+    const std::optional<std::string> found = findSettingsFile(environment);
+    if (!found) {
+        state.settingsPath = userSettingsPath(environment);
+        setFirstStartPrograms(state, environment);
+        return;
+    }
+    state.settingsPath = *found;
+    if (const std::optional<FileError> error = readProjectFile(*found, state, fields)) messages.showFileError(*error);
+}
+
+std::optional<FileError> saveSettings(const SettingsEnvironment& environment, const ProjectState& state) {
+    const std::string path = userSettingsPath(environment);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error) return FileError{fileErrorKindFromErrno(error.value()), path};
+    const WindowFields noPaths;
+    return writeProjectFile(path, state, noPaths);
+}
+
+}  // namespace wexlo

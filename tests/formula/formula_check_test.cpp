@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "formula/formula_check.h"
+
+namespace wexlo {
+namespace {
+
+struct GoodCase {
+    const char* name;
+    const char* formula;
+    const char* polish;
+    int count;
+};
+
+const GoodCase kGood[] = {
+    {"DefaultFL", "FL-(FL+FR)*0.7", "FL FL FR  +0.7  * -", 3},
+    {"DefaultLFE", "FC'~120", "FC' 120  ~", 1},
+    {"DefaultSL", "(FL-FR)^0.08", "FL FR  -0.08  ^", 2},
+    {"LoneOperandIsACopy", "FL", "FL ", 0},
+    {"PrimedOperand", "FC'+SL'", "FC' SL'  +", 1},
+    {"BlankAfterANameIsHarmless", "FL +FR", "FL  FR  +", 1},
+    {"EchoThenReverb", "FL@100&50", "FL 100  @50  &", 2},
+    {"EmptyMakesNoChannel", "", "", 0},
+};
+
+class GoodFormula : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodFormula, GivesThePolishFormAndCountOfTheRun) {
+    const FormulaCheck check = checkFormula(GetParam().formula);
+    EXPECT_TRUE(check.ok()) << check.problem;
+    EXPECT_EQ(check.polish, GetParam().polish);
+    EXPECT_EQ(check.operatorCount, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formulas, GoodFormula, ::testing::ValuesIn(kGood),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct BadCase {
+    const char* name;
+    const char* formula;
+    const char* problem;
+};
+
+const BadCase kBad[] = {
+    {"Unclosed", "FL-(FL+FR*0.7", "Unclosed parenthesis at position 4"},
+    {"UnclosedNamesTheFirstOpen", "((FL+FR)", "Unclosed parenthesis at position 1"},
+    {"ExtraClosing", "FL+FR)*0.7", "Extra closing parenthesis at position 6"},
+    {"ClosingBeforeOpening", ")FL+FR(", "Extra closing parenthesis at position 1"},
+    {"UnknownName", "FL+XY", "\"XY\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"NamesAreCaseSensitive", "fl+FR", "\"fl\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"SlashIsPartOfAName", "FL/2", "\"FL/2\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"LoneNumber", "0.5", "\"0.5\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"NumberAsLeftOperand", "0.5*FL", "\"0.5\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"LeadingMinus", "-FL", "The operator - has nothing to work on"},
+    {"TrailingOperator", "FL+", "The operator + has nothing to work on"},
+    {"VolumeByAName", "FL*FR", "The operator * needs a number after it, not \"FR\""},
+    {"BlankAfterOperator", "FL+ FR", "Unexpected blank at position 4: operators are + - * ~ ^ @ &"},
+    {"LeadingBlank", " FL", "Unexpected blank at position 1: operators are + - * ~ ^ @ &"},
+    {"OtherCharacterAfterOperator", "FL+#FR", "Unexpected \"#\" at position 4: operators are + - * ~ ^ @ &"},
+    {"OtherCharacterInsideAName", "FL#FR", "\"FL#FR\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"TwoOperandsNoOperator", "FL(FR)", "\"FL\" and \"FR\" have no operator between them"},
+};
+
+class BadFormula : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFormula, SaysWhatIsWrong) {
+    const FormulaCheck check = checkFormula(GetParam().formula);
+    EXPECT_FALSE(check.ok());
+    EXPECT_EQ(check.problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formulas, BadFormula, ::testing::ValuesIn(kBad),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace wexlo
