@@ -1,6 +1,7 @@
 // The equations dialog: ten values shown on opening, stored on OK only.
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -51,10 +52,12 @@ protected:
         int n = 0;
         for (const Binding& b : kBindings) state.*b.field = "value " + std::to_string(n++);
         before = state;
+        // These values are no formulas: the question on OK is answered Yes.
+        questions.confirmAnswer = true;
     }
 
     CConfigDlg& open() {
-        dialog = std::make_unique<CConfigDlg>(state, messages);
+        dialog = std::make_unique<CConfigDlg>(state, messages, questions);
         dialog->initialize();
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
@@ -68,6 +71,7 @@ protected:
     ProjectState state;
     ProjectState before;
     testing::ScriptedMessages messages;
+    testing::ScriptedQuestions questions;
     std::unique_ptr<CConfigDlg> dialog;
 };
 
@@ -182,6 +186,74 @@ TEST_F(EquationsDialog, ProgramPathsCannotBeTypedInto) {
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(editText(d, p.edit), state.*p.field);
     }
+}
+
+struct LiveCheckCase {
+    const char* name;
+    int field;
+    const char* typed;
+    const char* status;  // the line below the formulas
+    bool marked;
+};
+
+TEST_F(EquationsDialog, EachFieldShowsItsCheckAsYouType) {
+    const LiveCheckCase cases[] = {
+        {"good formula", IDC_FORMULA_FC, "FL+FR", "FC'  FL FR  +   (1 operator)", false},
+        {"unclosed", IDC_FORMULA_SL, "(FL-FR^0.08", "SL'  Unclosed parenthesis at position 1", true},
+        {"unknown operand", IDC_FORMULA_LFE, "FX~120",
+         "LFE'  \"FX\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')", true},
+        {"operator alone", IDC_FORMULA_FL, "+FR", "FL'  The operator + has nothing to work on", true},
+        {"empty", IDC_FORMULA_SR, "", "SR'  (empty: the channel is not made)", false},
+        {"bit rate too high", IDC_AC3_BITRATE, "800", "AC3 kb/s  The AC3 bit rate is a whole number of kb/s up to 640", true},
+        {"dialnorm positive", IDC_DIALNORM, "5", "Dialnorm  Dialogue normalisation is a whole number of dB from -31 to -1", true},
+    };
+    CConfigDlg& d = open();
+    for (const LiveCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = d.controlAs<QLineEdit>(c.field);
+        edit->setFocus();
+        edit->selectAll();
+        if (std::string(c.typed).empty()) {
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        }
+        EXPECT_EQ(toolkit::fromQt(d.controlAs<QLabel>(IDC_FORMULA_STATUS)->text()), c.status);
+        EXPECT_EQ(!edit->property("problem").toString().isEmpty(), c.marked);
+        EXPECT_EQ(!edit->toolTip().isEmpty(), c.marked);
+    }
+}
+
+TEST_F(EquationsDialog, OkWithAFaultyFormulaAsksFirst) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "back to editing");
+        state = {};
+        setDefaultFormulas(state);
+        questions = {};
+        questions.confirmAnswer = keep;
+        CConfigDlg& d = open();
+        testing::setEditText(d, IDC_FORMULA_FC, "FL+(FR");
+        testing::clickControl(d, IDOK);
+        ASSERT_EQ(questions.confirmations.size(), 1u);
+        EXPECT_NE(questions.confirmations[0].find("FC': Unclosed parenthesis at position 4"), std::string::npos);
+        EXPECT_EQ(d.isVisible(), !keep);
+        EXPECT_EQ(state.formulaFC, keep ? "FL+(FR" : "FL+FR");
+    }
+}
+
+TEST_F(EquationsDialog, GoodValuesNeedNoQuestionAndTheAc3OptionsAreStored) {
+    state = {};
+    setDefaultFormulas(state);
+    questions = {};
+    CConfigDlg& d = open();
+    testing::setEditText(d, IDC_AC3_BITRATE, "384");
+    testing::setEditText(d, IDC_DIALNORM, "-27");
+    testing::setEditText(d, IDC_SOX_PATH, "sox");
+    testing::clickControl(d, IDOK);
+    EXPECT_TRUE(questions.confirmations.empty());
+    EXPECT_EQ(state.ac3BitRate, "384");
+    EXPECT_EQ(state.dialNorm, "-27");
+    EXPECT_EQ(state.soxPath, "sox") << "a typed bare name is kept, for PATH to find";
 }
 
 }  // namespace

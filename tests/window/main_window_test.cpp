@@ -311,6 +311,7 @@ TEST_F(MainWindow, ExitAndTheCloseBoxAskOnlyWhenThereAreUnsavedChanges) {
     for (bool closeBox : {false, true}) {
         for (const CloseCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (closeBox ? " (close box)" : " (File Exit)"));
+            state = {};
             CWexloDlg& w = open();
             questions = {};
             questions.saveAnswer = c.answer;

@@ -62,6 +62,8 @@ protected:
     CWexloDlg& open(CommandRunner& commands) {
         testing::writeText(dir.file("config.ini"), "");  // no start-up report; the formulas are set below
         window = std::make_unique<CWexloDlg>(state, messages, commands);
+        window->setQuestions(questions);
+        window->setSettingsEnvironment(testing::settingsUnder(dir.path().string()));
         window->initialize();
         window->show();
         setDefaultFormulas(state);
@@ -74,6 +76,7 @@ protected:
     ThreadCheckingMessages messages;
     testing::RecordingRunner runner;
     CommandInterpreter interpreter;
+    testing::ScriptedQuestions questions;
     std::unique_ptr<CWexloDlg> window;
 };
 
@@ -94,7 +97,7 @@ TEST_F(RunFromWindow, WexloMakesTheSixChannelsShowingLogAndProgress) {
     QSignalSpy positions(w.controlAs<QProgressBar>(IDC_PROGRESS), &QProgressBar::valueChanged);
     QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
     testing::clickControl(w, IDC_WEXLO);
-    EXPECT_FALSE(w.clientArea()->isEnabled());
+    EXPECT_FALSE(w.control(res::IDC_WEXLO)->isEnabled());
     EXPECT_FALSE(w.menuBar()->isEnabled());
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
 
@@ -113,7 +116,7 @@ TEST_F(RunFromWindow, WexloMakesTheSixChannelsShowingLogAndProgress) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("out/concert_" + std::string(channel) + ".wav"))) << channel;
     }
     EXPECT_TRUE(messages.errors.empty());
-    EXPECT_TRUE(w.clientArea()->isEnabled());
+    EXPECT_TRUE(w.control(res::IDC_WEXLO)->isEnabled());
     EXPECT_TRUE(w.menuBar()->isEnabled());
     // The run's change of the inputs in stereo mode is not shown.
     EXPECT_EQ(testing::editText(w, IDC_FL_EDIT), "");
@@ -151,7 +154,7 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
     EXPECT_EQ(testing::progressPosition(w), 58);  // 7 of 12 operators done
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(w.isBusy());
-    EXPECT_FALSE(w.clientArea()->isEnabled());
+    EXPECT_FALSE(w.control(res::IDC_WEXLO)->isEnabled());
     EXPECT_FALSE(w.menuBar()->isEnabled());
     EXPECT_FALSE(w.close());
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -162,13 +165,14 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(testing::logLines(w).back(), "Finished");
     EXPECT_EQ(testing::progressPosition(w), 100);
-    EXPECT_TRUE(w.clientArea()->isEnabled());
+    EXPECT_TRUE(w.control(res::IDC_WEXLO)->isEnabled());
     EXPECT_FALSE(w.isBusy());
 
-    // The filter did nothing, so LFE' is missing: one box, modal on the GUI thread.
-    ASSERT_EQ(messages.errors.size(), 1u) << ::testing::PrintToString(messages.errors);
-    EXPECT_NE(messages.errors[0].find("LFE"), std::string::npos);
-    EXPECT_TRUE(messages.errorsOnGuiThread[0]);
+    // The filter did nothing, so LFE' is missing: one box after the run, and the bar says so.
+    EXPECT_TRUE(messages.errors.empty()) << ::testing::PrintToString(messages.errors);
+    ASSERT_EQ(questions.failures.size(), 1u);
+    EXPECT_NE(questions.failures[0].find("Not made: LFE"), std::string::npos) << questions.failures[0];
+    EXPECT_TRUE(w.control(res::IDC_PROGRESS)->property("failed").toBool());
 }
 
 TEST_F(RunFromWindow, NothingSelectedLogsTheMissingInputs) {
@@ -216,7 +220,7 @@ TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheLastRun) {
         EXPECT_EQ(testing::recordedArguments(record), std::vector<std::string>{file});
         EXPECT_EQ(testing::logLines(w).back(), quoted(script) + " " + quoted(file));
     }
-    EXPECT_EQ(testing::progressPosition(w), 0) << "the editor leaves the bar alone";
+    EXPECT_EQ(testing::progressPosition(w), 100) << "a program that ended well leaves the bar full";
 }
 
 TEST_F(OutsidePrograms, BeforeAnyRunTheEditorStartsWithoutAFileAndTheEncodersDoNothing) {
@@ -276,8 +280,9 @@ TEST_F(OutsidePrograms, AChannelListThatCannotBeWrittenIsReportedOnTheGuiThread)
     w.fields().outputPath = dir.file("no/such/folder/movie.wav");
     deriveOutputNames(w.fields());
     testing::clickAndWait(w, IDC_AC3_BESW);
-    ASSERT_EQ(messages.fileErrors.size(), 1u);
-    EXPECT_EQ(fileErrorText(messages.fileErrors[0]), dir.file("no/such/folder/movie.mux") + " was not found.");
+    // Told in the one box after the command, on the GUI thread.
+    EXPECT_TRUE(messages.fileErrors.empty());
+    EXPECT_EQ(questions.failures, std::vector<std::string>{dir.file("no/such/folder/movie.mux") + " was not found."});
     EXPECT_FALSE(std::filesystem::exists(record));
 }
 

@@ -22,6 +22,7 @@
 #include "toolkit/text.h"
 #include "window/about_dlg.h"
 #include "window/config_dlg.h"
+#include "window_helpers.h"
 #include "window/wexlo_dlg.h"
 
 namespace wexlo {
@@ -124,13 +125,18 @@ void expectControls(toolkit::Dialog& dialog, const std::vector<ExpectedControl>&
     }
 }
 
-void expectFrame(toolkit::Dialog& dialog, const std::string& caption, int cx, int cy) {
+// A resizable frame opens at the template's size, which is its smallest.
+void expectFrame(toolkit::Dialog& dialog, const std::string& caption, int cx, int cy, bool resizable = false) {
     EXPECT_EQ(toolkit::fromQt(dialog.windowTitle()), caption);
-    EXPECT_EQ(dialog.clientArea()->size(), toolkit::toPixels(dialog.units(), cx, cy));
     EXPECT_EQ(dialog.font().pointSize(), 8);
-    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint), resizable);
     dialog.show();
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the frame has a fixed size";
+    EXPECT_EQ(dialog.clientArea()->size(), toolkit::toPixels(dialog.units(), cx, cy));
+    if (resizable) {
+        EXPECT_EQ(dialog.clientArea()->minimumSize(), toolkit::toPixels(dialog.units(), cx, cy));
+    } else {
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the frame has a fixed size";
+    }
 }
 
 constexpr int S = res::IDC_STATIC;
@@ -169,13 +175,15 @@ TEST(Templates, MainWindow102) {
         {S, Kind::Group, "Wexloing", 6, 178, 250, 78},
         {1006, Kind::List, "", 15, 190, 236, 45},
         {S, Kind::Text, "Progress", 15, 239, 29, 8},
-        {1004, Kind::Progress, "", 45, 238, 206, 14},
+        {1004, Kind::Progress, "", 45, 238, 162, 14},
+        {1070, Kind::Button, "Cancel", 211, 238, 40, 14},
         {1014, Kind::Button, "Config", 40, 260, 50, 14},
         {1013, Kind::Button, "Wexlo", 95, 260, 50, 14},
-        {1055, Kind::Button, "AC3 (Surcode)", 150, 260, 50, 14},
-        {1054, Kind::Button, "AC3 (BeSw.)", 205, 260, 50, 14},
+        {1055, Kind::Button, "AC3 (switches)", 150, 260, 50, 14},
+        {1054, Kind::Button, "AC3 (mux)", 205, 260, 50, 14},
     });
-    expectFrame(window, "Stereo - 5.1 Wexlo", 263, 282);
+    expectFrame(window, "Stereo - 5.1 Wexlo", 263, 282, true);
+    EXPECT_FALSE(window.control(1070)->isEnabled()) << "Cancel works only while a command runs";
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 
     auto* label = qobject_cast<QLabel*>(window.clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)[11]);
@@ -229,7 +237,8 @@ TEST(Templates, Menu143) {
 TEST(Templates, EquationsDialog134) {
     ProjectState state;
     testing::ScriptedMessages messages;
-    CConfigDlg dialog(state, messages);
+    testing::ScriptedQuestions questions;
+    CConfigDlg dialog(state, messages, questions);
     expectControls(dialog, {
         {1052, Kind::Edit, "", 32, 7, 232, 14},
         {1053, Kind::Edit, "", 32, 24, 232, 14},
@@ -245,8 +254,8 @@ TEST(Templates, EquationsDialog134) {
         {S, Kind::Text, "SL' = ", 7, 82, 19, 8},
         {S, Kind::Text, "SR' = ", 7, 102, 20, 8},
         {2, Kind::Button, "Cancel", 305, 200, 50, 14},
-        {1008, Kind::ReadOnlyEdit, "", 32, 132, 217, 14},
-        {1009, Kind::ReadOnlyEdit, "", 32, 149, 217, 14},
+        {1008, Kind::Edit, "", 32, 132, 217, 14},
+        {1009, Kind::Edit, "", 32, 149, 217, 14},
         {S, Kind::Text, "Path", 7, 120, 87, 8},
         {S, Kind::Text, "Operators", 291, 12, 48, 8},
         {S, Kind::Text, "+ => Mix Files", 285, 25, 48, 8},
@@ -256,9 +265,9 @@ TEST(Templates, EquationsDialog134) {
         {S, Kind::Text, "^ => Delay", 285, 65, 61, 8},
         {S, Kind::Text, "@ => Echo", 285, 75, 61, 8},
         {S, Kind::Text, "& => Reverb", 285, 85, 61, 8},
-        {1011, Kind::ReadOnlyEdit, "", 32, 165, 217, 14},
+        {1011, Kind::Edit, "", 32, 165, 217, 14},
         {S, Kind::Text, "EDIT", 7, 168, 18, 8},
-        {1012, Kind::ReadOnlyEdit, "", 32, 181, 217, 14},
+        {1012, Kind::Edit, "", 32, 181, 217, 14},
         {S, Kind::Text, "SOX", 8, 182, 16, 8},
         {S, Kind::Text, "AC3 2", 7, 153, 20, 8},
         {S, Kind::Text, "AC3 1", 7, 136, 20, 8},
@@ -266,6 +275,11 @@ TEST(Templates, EquationsDialog134) {
         {1060, Kind::Button, "...", 248, 149, 20, 14},
         {1061, Kind::Button, "...", 248, 165, 20, 14},
         {1062, Kind::Button, "...", 248, 181, 20, 14},
+        {1065, Kind::Text, "", 32, 112, 232, 8},
+        {S, Kind::Text, "AC3 kb/s", 275, 121, 40, 8},
+        {1063, Kind::Edit, "", 318, 118, 36, 14},
+        {S, Kind::Text, "Dialnorm dB", 275, 139, 42, 8},
+        {1064, Kind::Edit, "", 318, 136, 36, 14},
     });
     expectFrame(dialog, "Wexlo Equations", 362, 221);
     EXPECT_EQ(dialog.menuBar(), nullptr);
