@@ -47,7 +47,7 @@ SettingsEnvironment processSettingsEnvironment() {
 }
 
 std::string userSettingsPath(const SettingsEnvironment& environment) {
-    // The base directory specification: a relative value is to be ignored.
+    // XDG base directories: a relative value is ignored.
     std::string base = environment.xdgConfigHome;
     if (base.empty() || base.front() != '/') base = joined(environment.home, ".config");
     return joined(joined(base, "wexlo"), kSettingsName);
