@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_job.h"
 #include "cli/options.h"
 #include "cli/runner_job.h"
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
         std::printf("wexlo-run %s\n", WEXLO_VERSION);
         return 0;
     }
+    if (usesInputs(*options)) return runInputsJob(*options);
     return runRunnerJob(*options);
 }

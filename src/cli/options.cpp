@@ -6,6 +6,8 @@ namespace wexlo {
 
 const char* const kRunnerUsage =
     "Usage: wexlo-run [options]\n"
+    "       wexlo-run [options] -o FILE.wav FILE\n"
+    "       wexlo-run [options] -o FOLDER FILE|FOLDER...\n"
     "Turns a stereo recording (or two mono files) into the six channel files of a 5.1 set.\n"
     "\n"
     "  -p, --project FILE         read a project file\n"
@@ -25,8 +27,19 @@ const char* const kRunnerUsage =
     "  -h, --help                 this text\n"
     "      --version              the version\n"
     "\n"
+    "Batch: several FILEs, a FOLDER among them (its WAV files), or -o naming a folder (one that\n"
+    "exists, or any path ending in /) turns each FILE into FOLDER/<name>_FL.wav ... and FOLDER/<name>.log,\n"
+    "<name> being the FILE's name without its extension. One FILE with -o FILE.wav is the same as --stereo.\n"
+    "  -j, --jobs N               runs N inputs at once (default: one per core)\n"
+    "      --recursive            a FOLDER also stands for the WAV files in its subfolders\n"
+    "      --force                runs inputs whose channel files and log say they are already made\n"
+    "      --verbose              also prints every run's log, each line marked with its <name>\n"
+    "      --json                 prints the summary as JSON instead of a table\n"
+    "      --pending              prints the inputs a batch would run, each ended by a NUL; runs nothing\n"
+    "\n"
     "Values apply in this order: default formulas, ./config.ini, --project, the other options.\n"
-    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error.\n";
+    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error;\n"
+    "a batch: 0 every input made or skipped, 1 an input failed, 2 a usage error, 130 interrupted.\n";
 
 namespace {
 
@@ -48,11 +61,10 @@ constexpr std::array<ValueOption, 14> kValueOptions{{
     {"--ac3-2", &ProjectState::ac3Path2, nullptr},
 }};
 
-const ValueOption* findValueOption(const std::string& name) {
-    for (const ValueOption& option : kValueOptions) {
-        if (name == option.name) return &option;
-    }
-    return nullptr;
+bool parseJobs(const std::string& text, int& jobs) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    jobs = std::stoi(text);
+    return jobs >= 1 && jobs <= 1024;
 }
 
 std::string longName(const std::string& option) {
@@ -61,10 +73,18 @@ std::string longName(const std::string& option) {
     if (option == "-o") return "--output";
     if (option == "-q") return "--quiet";
     if (option == "-h") return "--help";
+    if (option == "-j") return "--jobs";
     return option;
 }
 
 }  // namespace
+
+const ValueOption* findValueOption(const std::string& name) {
+    for (const ValueOption& option : kValueOptions) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
 
 void applyValue(const ValueOption& option, const std::string& value, ProjectState& state, WindowFields& fields) {
     if (option.stateField != nullptr) state.*option.stateField = value;
@@ -73,7 +93,17 @@ void applyValue(const ValueOption& option, const std::string& value, ProjectStat
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error) {
     RunnerOptions options;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::size_t first = i;
+        if (optionsEnded || arguments[i].empty() || arguments[i].front() != '-' || arguments[i] == "-") {
+            options.inputs.push_back(arguments[i]);
+            continue;
+        }
+        if (arguments[i] == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::string name = longName(arguments[i]);
         std::optional<std::string> inlineValue;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -89,6 +119,22 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
             return arguments[++i];
         };
 
+        bool batchOption = true;  // an option of the batch as a whole, not given to its runs
+        if (name == "--recursive") options.recursive = true;
+        else if (name == "--force") options.force = true;
+        else if (name == "--verbose") options.verbose = true;
+        else if (name == "--json") options.json = true;
+        else if (name == "--pending") options.pending = true;
+        else if (name == "--jobs") {
+            auto value = takeValue();
+            if (!value) return std::nullopt;
+            if (!parseJobs(*value, options.jobs)) {
+                error = "--jobs takes a number from 1 to 1024, not " + *value;
+                return std::nullopt;
+            }
+        } else batchOption = false;
+
+        if (batchOption) continue;
         if (name == "--help") options.help = true;
         else if (name == "--version") options.version = true;
         else if (name == "--quiet") options.quiet = true;
@@ -112,7 +158,10 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
             auto value = takeValue();
             if (!value) return std::nullopt;
             options.values.emplace_back(option, *value);
+            if (name == "--output") continue;  // each run of a batch gets its own
         }
+        options.runArguments.insert(options.runArguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(first),
+                                    arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
     return options;
 }

@@ -30,7 +30,22 @@ struct RunnerOptions {
     int encode = 0;                     // 0: none, 1: first AC3 encoder, 2: second
     // Options with their values, in the order given; applied after the project file.
     std::vector<std::pair<const ValueOption*, std::string>> values;
+
+    // FILE arguments, and the options that apply to a batch as a whole.
+    std::vector<std::string> inputs;
+    int jobs = 0;  // 0: one per core
+    bool recursive = false;
+    bool force = false;
+    bool verbose = false;
+    bool json = false;
+    bool pending = false;  // --pending: print the inputs a batch would run; run nothing
+    // The arguments as given, less the FILE arguments, -o and the batch's own
+    // options: what each run of a batch is started with.
+    std::vector<std::string> runArguments;
 };
+
+// The option that sets one value, by its long name; nullptr for any other name.
+const ValueOption* findValueOption(const std::string& name);
 
 // Parses argv[1..]; on a usage error returns the message in `error`.
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error);

@@ -19,10 +19,11 @@ allowed() {
     settings) echo "base project" ;;
     app)      echo "base project tools wav ops formula" ;;
     report)   echo "base wav" ;;
-    cli)      echo "base project tools wav ops formula settings app report" ;;
+    batch)    echo "base project wav" ;;
+    cli)      echo "base project tools wav ops formula settings app report batch" ;;
     toolkit)  echo "base" ;;
     res)      echo "toolkit" ;;
-    window)   echo "base project tools wav ops formula settings app report toolkit res" ;;
+    window)   echo "base project tools wav ops formula settings app report batch toolkit res" ;;
     encoders) echo "base wav" ;;
     *)        echo "UNKNOWN" ;;
   esac

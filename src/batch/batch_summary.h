@@ -1,0 +1,19 @@
+#pragma once
+// What a batch tells at its end: a table for people, JSON for scripts.
+
+#include <string>
+
+#include "batch/batch_runner.h"
+
+namespace wexlo {
+
+// One row per input: file, result, time, failed channels; then the counts.
+std::string formatBatchTable(const BatchRunner& batch);
+
+// {"folder":..., "succeeded":n, ..., "files":[{"input":..., "result":..., ...}]}
+std::string formatBatchJson(const BatchRunner& batch);
+
+// 0 when every input succeeded or was skipped, 1 otherwise.
+int batchExitStatus(const BatchRunner& batch);
+
+}  // namespace wexlo

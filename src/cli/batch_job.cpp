@@ -1,0 +1,177 @@
+#include "cli/batch_job.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "batch/batch_plan.h"
+#include "batch/batch_progress.h"
+#include "batch/batch_runner.h"
+#include "batch/batch_summary.h"
+#include "cli/runner_job.h"
+
+namespace wexlo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void noteStop(int signal) { stopSignal = signal; }
+
+// Ctrl-C, a hang-up or a kill end the batch: its runs are told, and it
+// waits for them. No SA_RESTART, so the wait for output wakes at once.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "wexlo-run: %s\n", text.c_str());
+    return 2;
+}
+
+std::optional<std::string> lastValue(const RunnerOptions& options, const char* name) {
+    std::optional<std::string> value;
+    for (const auto& [option, text] : options.values) {
+        if (std::string(option->name) == name) value = text;
+    }
+    return value;
+}
+
+bool isBatch(const RunnerOptions& options, const std::string& output) {
+    std::error_code ignored;
+    return options.inputs.size() > 1 || fs::is_directory(options.inputs.front(), ignored) ||
+           output.back() == '/' || fs::is_directory(output, ignored) || options.pending;
+}
+
+std::string ownProgram() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string("/proc/self/exe") : self.string();
+}
+
+// Prints the progress bar on standard error and, with --verbose, every run's
+// lines on standard output, each whole and marked with the input's name.
+class ConsoleBatch : public BatchListener {
+public:
+    ConsoleBatch(bool showBar, bool verbose) : showBar_(showBar), verbose_(verbose) {}
+
+    void runLine(const BatchRun& run, const std::string& line) override {
+        if (!verbose_) return;
+        clearBar();
+        std::printf("[%s] %s\n", run.item.name.c_str(), line.c_str());
+        std::fflush(stdout);
+    }
+    void runEnded(const BatchRun&) override { due_ = true; }
+
+    void draw(const BatchRunner& batch) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!showBar_ || (!due_ && now - drawn_ < std::chrono::milliseconds(500))) return;
+        const double elapsed = std::chrono::duration<double>(now - started_).count();
+        const std::string line = formatBatchProgress(measureBatchProgress(batch.runs(), elapsed));
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+        due_ = false;
+        drawn_ = now;
+    }
+    void clearBar() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        shown_ = false;
+        due_ = true;
+    }
+
+private:
+    bool showBar_;
+    bool verbose_;
+    bool shown_ = false;
+    bool due_ = true;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point drawn_;
+};
+
+int runBatch(const RunnerOptions& options, const std::string& output) {
+    std::error_code error;
+    if (fs::exists(output, error) && !fs::is_directory(output, error)) {
+        return usageError(output + " is a file; a batch writes into a folder");
+    }
+    std::string problem;
+    const auto inputs = expandInputs(options.inputs, options.recursive, output, problem);
+    if (!inputs) return usageError(problem);
+    if (inputs->empty()) return usageError("no WAV files in the inputs given");
+    if (!fs::is_directory(output, error) && !fs::create_directories(output, error)) {
+        return usageError("cannot make the folder " + output + ": " + error.message());
+    }
+    const auto plan = planBatch(*inputs, output, problem);
+    if (!plan) return usageError(problem);
+
+    if (options.pending) {
+        // NUL-terminated, for xargs -0 and parallel -0.
+        for (const BatchItem& item : plan->items) {
+            if (!item.finished || options.force) std::printf("%s%c", item.input.c_str(), '\0');
+        }
+        return 0;
+    }
+
+    catchStopSignals();
+    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const int jobs = options.jobs > 0 ? options.jobs : std::max(cores, 1);
+    ConsoleBatch console(!options.quiet && isatty(STDERR_FILENO), options.verbose);
+    BatchRunner batch(*plan, {ownProgram(), options.runArguments}, jobs, options.force, console);
+    while (batch.step(200)) {
+        if (stopSignal != 0 && !batch.cancelled()) batch.cancel(stopSignal);
+        console.draw(batch);
+    }
+    console.clearBar();
+
+    const std::string summary = options.json ? formatBatchJson(batch) : formatBatchTable(batch);
+    std::fwrite(summary.data(), 1, summary.size(), stdout);
+    std::fflush(stdout);
+    if (batch.cancelled()) {
+        std::fputs("wexlo-run: interrupted; run the same command again to finish the batch\n", stderr);
+        return 130;
+    }
+    return batchExitStatus(batch);
+}
+
+}  // namespace
+
+bool usesInputs(const RunnerOptions& options) {
+    return !options.inputs.empty() || options.jobs > 0 || options.recursive || options.force || options.verbose ||
+           options.pending;
+}
+
+int runInputsJob(const RunnerOptions& options) {
+    if (options.inputs.empty()) return usageError("-j, --recursive, --force, --verbose and --pending need FILE arguments");
+    for (const char* name : {"--stereo", "--fl", "--fr"}) {
+        if (lastValue(options, name)) {
+            return usageError(std::string("FILE arguments and ") + name + " exclude each other");
+        }
+    }
+    const auto output = lastValue(options, "--output");
+    if (!output || output->empty()) return usageError("FILE arguments need -o FOLDER (or -o FILE.wav for one file)");
+    if (isBatch(options, *output)) return runBatch(options, *output);
+
+    if (options.jobs > 0 || options.recursive || options.force || options.verbose) {
+        return usageError("-j, --recursive, --force and --verbose are for a batch: -o must name a folder");
+    }
+    // One file into FILE.wav: the run of --stereo FILE, unchanged.
+    RunnerOptions single = options;
+    single.values.emplace_back(findValueOption("--stereo"), options.inputs.front());
+    return runRunnerJob(single);
+}
+
+}  // namespace wexlo
