@@ -11,8 +11,8 @@ namespace {
 constexpr std::array<BatchResult, 5> kCounted{BatchResult::Succeeded, BatchResult::Failed, BatchResult::Skipped,
                                               BatchResult::Interrupted, BatchResult::Waiting};
 
-std::size_t countOf(const BatchRunner& batch, BatchResult result) {
-    return static_cast<std::size_t>(std::count_if(batch.runs().begin(), batch.runs().end(),
+std::size_t countOf(const std::vector<BatchRun>& runs, BatchResult result) {
+    return static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(),
                                                   [&](const BatchRun& run) { return run.result == result; }));
 }
 
@@ -56,11 +56,11 @@ std::string jsonWord(BatchResult result) {
 
 }  // namespace
 
-std::string formatBatchTable(const BatchRunner& batch) {
+std::string formatBatchTable(const std::vector<BatchRun>& runs) {
     std::size_t width = 4;
-    for (const BatchRun& run : batch.runs()) width = std::max(width, run.item.input.size());
+    for (const BatchRun& run : runs) width = std::max(width, run.item.input.size());
     std::string table = padded("file", width) + "  " + padded("result", 11) + "   time  failed channels\n";
-    for (const BatchRun& run : batch.runs()) {
+    for (const BatchRun& run : runs) {
         std::string failed = joined(run.failedChannels);
         if (!run.problem.empty()) failed += (failed.empty() ? "" : "; ") + run.problem;
         const bool ran = run.result != BatchResult::Skipped && run.result != BatchResult::Waiting;
@@ -72,7 +72,7 @@ std::string formatBatchTable(const BatchRunner& batch) {
     }
     std::string counts;
     for (BatchResult result : kCounted) {
-        const std::size_t n = countOf(batch, result);
+        const std::size_t n = countOf(runs, result);
         if (n > 0 || result == BatchResult::Succeeded || result == BatchResult::Failed) {
             counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + batchResultText(result);
         }
@@ -80,12 +80,12 @@ std::string formatBatchTable(const BatchRunner& batch) {
     return table + counts + "\n";
 }
 
-std::string formatBatchJson(const BatchRunner& batch) {
-    std::string json = "{\"folder\":" + jsonString(batch.plan().folder);
-    for (BatchResult result : kCounted) json += ",\"" + jsonWord(result) + "\":" + std::to_string(countOf(batch, result));
+std::string formatBatchJson(const BatchPlan& plan, const std::vector<BatchRun>& runs) {
+    std::string json = "{\"folder\":" + jsonString(plan.folder);
+    for (BatchResult result : kCounted) json += ",\"" + jsonWord(result) + "\":" + std::to_string(countOf(runs, result));
     json += ",\"files\":[";
     bool first = true;
-    for (const BatchRun& run : batch.runs()) {
+    for (const BatchRun& run : runs) {
         json += first ? "\n" : ",\n";
         first = false;
         json += "{\"input\":" + jsonString(run.item.input) + ",\"name\":" + jsonString(run.item.name) +
@@ -95,14 +95,14 @@ std::string formatBatchJson(const BatchRunner& batch) {
         for (std::size_t i = 0; i < run.failedChannels.size(); ++i) {
             json += (i ? "," : "") + jsonString(run.failedChannels[i]);
         }
-        json += "],\"log\":" + jsonString(batchLogPath(batch.plan(), run.item));
+        json += "],\"log\":" + jsonString(batchLogPath(plan, run.item));
         json += ",\"problem\":" + jsonString(run.problem) + "}";
     }
     return json + "]}\n";
 }
 
-int batchExitStatus(const BatchRunner& batch) {
-    const bool allDone = std::all_of(batch.runs().begin(), batch.runs().end(), [](const BatchRun& run) {
+int batchExitStatus(const std::vector<BatchRun>& runs) {
+    const bool allDone = std::all_of(runs.begin(), runs.end(), [](const BatchRun& run) {
         return run.result == BatchResult::Succeeded || run.result == BatchResult::Skipped;
     });
     return allDone ? 0 : 1;

@@ -137,14 +137,14 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
     }
     console.clearBar();
 
-    const std::string summary = options.json ? formatBatchJson(batch) : formatBatchTable(batch);
+    const std::string summary = options.json ? formatBatchJson(batch.plan(), batch.runs()) : formatBatchTable(batch.runs());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
     if (batch.cancelled()) {
         std::fputs("wexlo-run: interrupted; run the same command again to finish the batch\n", stderr);
         return 130;
     }
-    return batchExitStatus(batch);
+    return batchExitStatus(batch.runs());
 }
 
 }  // namespace
