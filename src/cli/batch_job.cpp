@@ -105,16 +105,15 @@ private:
 
 int runBatch(const RunnerOptions& options, const std::string& output) {
     std::error_code error;
-    if (fs::exists(output, error) && !fs::is_directory(output, error)) {
-        return usageError(output + " is a file; a batch writes into a folder");
+    std::string bare = output;  // "file/" does not name the file to stat
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    if (fs::exists(bare, error) && !fs::is_directory(bare, error)) {
+        return usageError(bare + " is a file; a batch writes into a folder");
     }
     std::string problem;
     const auto inputs = expandInputs(options.inputs, options.recursive, output, problem);
     if (!inputs) return usageError(problem);
     if (inputs->empty()) return usageError("no WAV files in the inputs given");
-    if (!fs::is_directory(output, error) && !fs::create_directories(output, error)) {
-        return usageError("cannot make the folder " + output + ": " + error.message());
-    }
     const auto plan = planBatch(*inputs, output, problem);
     if (!plan) return usageError(problem);
 
@@ -126,6 +125,10 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
         return 0;
     }
 
+    if (!fs::is_directory(output, error) && !fs::create_directories(output, error)) {
+        std::fprintf(stderr, "wexlo-run: cannot make the folder %s: %s\n", output.c_str(), error.message().c_str());
+        return 1;
+    }
     catchStopSignals();
     const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     const int jobs = options.jobs > 0 ? options.jobs : std::max(cores, 1);
