@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace wexlo {
 class ChunkWalker {
 public:
     // Opens the path. The walker has no source when the file cannot be opened
-    // or does not begin with a "RIFF" header.
+    // or does not begin with a "RIFF" (or "RF64") header.
     explicit ChunkWalker(const std::string& path);
     // Same for bytes from elsewhere; a null source gives a walker without source.
     explicit ChunkWalker(std::unique_ptr<ByteSource> source);
@@ -32,15 +33,19 @@ public:
 
     const char* TopName() const;
     const char* TopFormType() const;
-    std::uint32_t TopLength() const;
+    std::uint64_t TopLength() const;
+    // True for an RF64 file: the "ds64" chunk was read.
+    bool HasLargeLengths() const { return large_.has_value(); }
     // First data byte of the top chunk; 0 with an empty stack.
     std::int64_t TopDataStart() const;
 
 private:
     void DropSourceUnlessRiff();
+    void ReadLargeLengths();
 
     std::unique_ptr<ByteSource> source_;
     std::vector<ChunkHeader> stack_;
+    std::optional<LargeLengths> large_;
 };
 
 }  // namespace wexlo

@@ -75,4 +75,54 @@ void ValuesToWords(const float* values, unsigned char* raw, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
 }
 
+void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::size_t count) {
+    switch (kind) {
+        case SampleKind::U8: BytesToValues(raw, values, count); return;
+        case SampleKind::S16: WordsToValues(raw, values, count); return;
+        case SampleKind::S24:
+            for (std::size_t i = 0; i < count; ++i) values[i] = Int24ToValue(LoadInt24(raw + 3 * i));
+            return;
+        case SampleKind::S32:
+            for (std::size_t i = 0; i < count; ++i) values[i] = Int32ToValue(LoadInt32(raw + 4 * i));
+            return;
+        case SampleKind::F32:
+            for (std::size_t i = 0; i < count; ++i) values[i] = LoadFloat(raw + 4 * i);
+            return;
+        case SampleKind::F64:
+            for (std::size_t i = 0; i < count; ++i) values[i] = LoadDouble(raw + 8 * i);
+            return;
+        case SampleKind::ALaw:
+            for (std::size_t i = 0; i < count; ++i) values[i] = WordToValue(ALawToWord(raw[i]));
+            return;
+        case SampleKind::MuLaw:
+            for (std::size_t i = 0; i < count; ++i) values[i] = WordToValue(MuLawToWord(raw[i]));
+            return;
+        case SampleKind::None: break;
+    }
+    for (std::size_t i = 0; i < count; ++i) values[i] = 0.0f;
+}
+
+bool FromValues(SampleKind kind, const float* values, unsigned char* raw, std::size_t count) {
+    switch (kind) {
+        case SampleKind::U8: ValuesToBytes(values, raw, count); return true;
+        case SampleKind::S16: ValuesToWords(values, raw, count); return true;
+        case SampleKind::S24:
+            for (std::size_t i = 0; i < count; ++i) StoreInt24(raw + 3 * i, ValueToInt24(values[i]));
+            return true;
+        case SampleKind::S32:
+            for (std::size_t i = 0; i < count; ++i) StoreInt32(raw + 4 * i, ValueToInt32(values[i]));
+            return true;
+        case SampleKind::F32:
+            for (std::size_t i = 0; i < count; ++i) StoreFloat(raw + 4 * i, FiniteOrZero(values[i]));
+            return true;
+        case SampleKind::F64:
+            for (std::size_t i = 0; i < count; ++i) StoreDouble(raw + 8 * i, FiniteOrZero(values[i]));
+            return true;
+        case SampleKind::ALaw:
+        case SampleKind::MuLaw:
+        case SampleKind::None: break;
+    }
+    return false;
+}
+
 }  // namespace wexlo::sample_blocks

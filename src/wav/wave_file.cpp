@@ -1,12 +1,12 @@
-// The container side of WaveFile: opening, creating, the 44-byte header, closing.
+// The input side of WaveFile: opening, the format, the counts.
 
 #include "wav/wave_file.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "wav/byte_source.h"
@@ -16,8 +16,12 @@ namespace wexlo {
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 44;
-constexpr std::uint32_t kFormatSize = 16;
+constexpr std::size_t kFormatSize = 16;
+constexpr std::size_t kExtensibleFormatSize = 40;
+
+// The part of every WAVE sub-format GUID after its first two bytes.
+constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint16_t Get16(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
@@ -28,20 +32,16 @@ std::uint32_t Get32(const unsigned char* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-unsigned char* Put(unsigned char* out, const char* text) {
-    std::memcpy(out, text, 4);
-    return out + 4;
+// A GUID as it is usually printed: the first three fields little-endian.
+std::string GuidText(const unsigned char* g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
+                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+    return text;
 }
 
-unsigned char* Put16(unsigned char* out, std::uint16_t value) {
-    out[0] = static_cast<unsigned char>(value);
-    out[1] = static_cast<unsigned char>(value >> 8);
-    return out + 2;
-}
-
-unsigned char* Put32(unsigned char* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-    return out + 4;
+std::uint32_t Saturated32(std::uint64_t value) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
 
 }  // namespace
@@ -76,6 +76,11 @@ bool WaveFile::FailOpen(const char* text) {
     return false;
 }
 
+bool WaveFile::FailOpen(std::string text) {
+    errorText_ = std::move(text);
+    return FailOpen(errorText_.c_str());
+}
+
 // Reads the format and finds the samples. Every length taken from the file is
 // checked against the file's size before it is used, so truncated recordings,
 // streaming placeholders (0xFFFFFFFF) and garbage cannot make it over-read or over-allocate.
@@ -84,132 +89,95 @@ bool WaveFile::OpenWalker() {
     ChunkWalker& walker = *reader_;
     if (std::memcmp(walker.TopFormType(), "WAVE", 4) != 0 || !walker.Descend("fmt "))
         return FailOpen("Couldn't find RIFF, WAVE, or fmt");
-
-    // Only the first 16 bytes are used; the rest of a longer format (18 bytes,
-    // or 40 for the extensible form) is skipped by Ascend. The whole chunk must
-    // still be inside the file.
-    const std::int64_t bytesLeft = walker.Source().Size() - walker.TopDataStart();
-    std::array<unsigned char, kFormatSize> format{};
-    if (walker.TopLength() < kFormatSize || walker.TopLength() > bytesLeft ||
-        walker.Source().Read(format.data(), format.size()) != format.size())
-        return FailOpen("Error reading format chunk");
-    walker.Ascend();
-
-    formatTag_ = Get16(&format[0]);
-    channels_ = Get16(&format[2]);
-    sampleRate_ = Get32(&format[4]);
-    bytesPerSecond_ = Get32(&format[8]);
-    blockAlign_ = Get16(&format[12]);
-    bitsPerSample_ = Get16(&format[14]);
+    if (!ReadFormat(walker)) return false;
 
     if (!walker.Descend("data")) return FailOpen("Couldn't find data chunk");
     // Count only the bytes that are really there.
     const std::int64_t present = walker.Source().Size() - walker.TopDataStart();
-    dataLength_ = static_cast<std::uint32_t>(std::min<std::int64_t>(walker.TopLength(), std::max<std::int64_t>(present, 0)));
+    dataLength_ = std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
+
+    // Refused only now, so that the format fields are taken either way.
+    std::string reason;
+    kind_ = KindOf(format_, &reason);
+    if (kind_ == SampleKind::None) return FailOpen(std::move(reason));
     return true;
 }
 
-bool WaveFile::CreateOutput(const std::string& path) {
-    Close();
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
-    if (file == nullptr) {
-        lastError_ = "Couldn't open output file";
-        return false;
-    }
-    writer_ = file;
-    writerBuffer_.reset(new (std::nothrow) char[kStreamBufferSize]);
-    if (writerBuffer_) std::setvbuf(writer_, writerBuffer_.get(), _IOFBF, kStreamBufferSize);
-    dataLength_ = 0;
-    if (!WriteHeader(writer_)) return false;
-    // The first header goes to disk now, so that a run that stops before Close
-    // still leaves a valid (empty) file rather than whatever stdio had flushed.
-    if (std::fflush(writer_) != 0) {
-        lastError_ = "Error writing header";
-        headerDirty_ = true;
-        return false;
-    }
-    return true;
-}
+// The first 16 bytes are the classic fields; an extensible header adds valid
+// bits, channel mask and sub-format in the next 24. The rest of a longer chunk
+// is skipped by Ascend. The whole chunk must still be inside the file.
+bool WaveFile::ReadFormat(ChunkWalker& walker) {
+    const std::int64_t bytesLeft = walker.Source().Size() - walker.TopDataStart();
+    const std::uint64_t length = walker.TopLength();
+    std::array<unsigned char, kExtensibleFormatSize> raw{};
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, raw.size()));
+    if (length < kFormatSize || length > static_cast<std::uint64_t>(std::max<std::int64_t>(bytesLeft, 0)) ||
+        walker.Source().Read(raw.data(), wanted) != wanted)
+        return FailOpen("Error reading format chunk");
+    walker.Ascend();
 
-bool WaveFile::WriteHeader(std::FILE* file) {
-    if (file == nullptr || fseeko(file, 0, SEEK_SET) != 0) return false;
-    std::array<unsigned char, kHeaderSize> header{};
-    unsigned char* out = header.data();
-    out = Put(out, "RIFF");
-    out = Put32(out, dataLength_ + 36);
-    out = Put(out, "WAVE");
-    out = Put(out, "fmt ");
-    out = Put32(out, kFormatSize);
-    out = Put16(out, formatTag_);
-    out = Put16(out, channels_);
-    out = Put32(out, sampleRate_);
-    out = Put32(out, bytesPerSecond_);
-    out = Put16(out, blockAlign_);
-    out = Put16(out, bitsPerSample_);
-    out = Put(out, "data");
-    Put32(out, dataLength_);
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
-        lastError_ = "Error writing header";
-        return false;
-    }
-    if (file == writer_) headerDirty_ = false;
-    return true;
-}
+    format_ = WaveFormat{};
+    format_.formatTag = Get16(&raw[0]);
+    format_.channels = Get16(&raw[2]);
+    format_.sampleRate = Get32(&raw[4]);
+    format_.bytesPerSecond = Get32(&raw[8]);
+    format_.blockAlign = Get16(&raw[12]);
+    format_.bitsPerSample = Get16(&raw[14]);
+    if (format_.formatTag != kTagExtensible) return true;
 
-bool WaveFile::Close() {
-    if (reader_) {
-        reader_.reset();
-        return true;
-    }
-    if (writer_ == nullptr) return true;
-    // With a large stream buffer, samples and header reach the disk only when
-    // flushed; a failing flush means they were lost, which must not pass as success.
-    bool ok = std::fflush(writer_) == 0;
-    if (!ok) lastError_ = "Couldn't write samples";
-    if (headerDirty_) {
-        const off_t position = ftello(writer_);
-        if (!WriteHeader(writer_) || std::fflush(writer_) != 0) {
-            lastError_ = "Error writing header";
-            ok = false;
-        }
-        if (position >= 0) fseeko(writer_, position, SEEK_SET);
-    }
-    if (std::fclose(writer_) != 0 && ok) {
-        lastError_ = "Couldn't write samples";
-        ok = false;
-    }
-    writer_ = nullptr;
-    writerBuffer_.reset();
-    return ok;
+    // An extensible header cut short has no sub-format, so nothing says what its samples are.
+    if (wanted < kExtensibleFormatSize || Get16(&raw[16]) < 22) return FailOpen("Error reading format chunk");
+    format_.validBits = Get16(&raw[18]);
+    format_.channelMask = Get32(&raw[20]);
+    format_.subFormat = Get16(&raw[24]);
+    if (std::memcmp(&raw[26], kGuidTail, sizeof kGuidTail) != 0)
+        return FailOpen("Unsupported WAV encoding: sub-format " + GuidText(&raw[24]) + " (format 0xFFFE)");
+    return true;
 }
 
 void WaveFile::TakeFormatFrom(const WaveFile& other) {
-    formatTag_ = other.formatTag_;
-    channels_ = other.channels_;
-    sampleRate_ = other.sampleRate_;
-    bytesPerSecond_ = other.bytesPerSecond_;
-    blockAlign_ = other.blockAlign_;
-    bitsPerSample_ = other.bitsPerSample_;
+    format_ = OutputFormatOf(other.format_);
+    SetKind();
 }
+
+void WaveFile::SetFormat(const WaveFormat& format) {
+    format_ = OutputFormatOf(format);
+    format_.channelMask = format.channelMask;
+    SetKind();
+    headerDirty_ = true;
+}
+
+void WaveFile::SetChannelMask(std::uint32_t mask) {
+    format_.channelMask = mask;
+    headerDirty_ = true;
+}
+
+void WaveFile::SetKind() { kind_ = KindOf(format_); }
 
 // Keeps the header self-consistent: a mono file made from a stereo one must say
 // one sample per frame and the matching byte rate, or other programs misread it.
 void WaveFile::SetChannelCount(std::uint16_t count) {
-    channels_ = count;
-    const std::uint32_t bytesPerSample = (bitsPerSample_ + 7u) / 8u;
-    blockAlign_ = static_cast<std::uint16_t>(count * bytesPerSample);
-    bytesPerSecond_ = sampleRate_ * blockAlign_;
+    format_.channels = count;
+    const std::uint32_t bytesPerSample = (format_.bitsPerSample + 7u) / 8u;
+    format_.blockAlign = static_cast<std::uint16_t>(count * bytesPerSample);
+    format_.bytesPerSecond = format_.sampleRate * format_.blockAlign;
+    SetKind();
     headerDirty_ = true;
 }
 
-std::uint32_t WaveFile::FrameCount() const { return blockAlign_ == 0 ? 0 : dataLength_ / blockAlign_; }
+std::uint64_t WaveFile::FrameCount64() const { return format_.blockAlign == 0 ? 0 : dataLength_ / format_.blockAlign; }
 
-std::uint32_t WaveFile::SampleRate() const { return sampleRate_; }
-
-std::uint32_t WaveFile::SampleCount() const {
-    if (bitsPerSample_ != 8 && bitsPerSample_ != 16) return 0;
-    return dataLength_ / (bitsPerSample_ / 8u);
+// Whole samples: for plain 8- and 16-bit PCM the width alone decides, as it always did.
+std::uint64_t WaveFile::SampleCount64() const {
+    const std::size_t bytes = SampleBytes(kind_);
+    return bytes == 0 ? 0 : dataLength_ / bytes;
 }
+
+std::uint32_t WaveFile::FrameCount() const { return Saturated32(FrameCount64()); }
+
+std::uint32_t WaveFile::SampleCount() const { return Saturated32(SampleCount64()); }
+
+std::uint32_t WaveFile::SampleRate() const { return format_.sampleRate; }
 
 const char* WaveFile::LastError() const { return lastError_; }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "wav/byte_source.h"
 #include "wav/chunk_walker.h"
@@ -57,23 +58,28 @@ bool WaveFile::WriteBytes(const void* source, std::size_t count) {
         lastError_ = "Couldn't write samples";
         return false;
     }
-    dataLength_ += static_cast<std::uint32_t>(count);
+    dataLength_ += count;
     headerDirty_ = true;
     return true;
 }
 
-bool WaveFile::CheckWidth(std::uint16_t bits) {
-    if (bitsPerSample_ == bits) return true;
+bool WaveFile::CheckKind(SampleKind kind) {
+    if (kind_ == kind) return true;
     lastError_ = "Sample size mismatch";
     return false;
 }
 
+bool WaveFile::Unsupported() {
+    lastError_ = kUnsupportedWidth;
+    return false;
+}
+
 bool WaveFile::ReadByteSample(std::uint8_t& sample) {
-    return CheckWidth(8) && ReadBytes(&sample, 1);
+    return CheckKind(SampleKind::U8) && ReadBytes(&sample, 1);
 }
 
 bool WaveFile::ReadWordSample(std::int16_t& sample) {
-    if (!CheckWidth(16)) return false;
+    if (!CheckKind(SampleKind::S16)) return false;
     unsigned char bytes[2];
     if (!ReadBytes(bytes, 2)) return false;
     sample = sample_convert::LoadWord(bytes);
@@ -81,11 +87,11 @@ bool WaveFile::ReadWordSample(std::int16_t& sample) {
 }
 
 bool WaveFile::WriteByteSample(std::uint8_t sample) {
-    return CheckWidth(8) && WriteBytes(&sample, 1);
+    return CheckKind(SampleKind::U8) && WriteBytes(&sample, 1);
 }
 
 bool WaveFile::WriteWordSample(std::int16_t sample) {
-    if (!CheckWidth(16)) return false;
+    if (!CheckKind(SampleKind::S16)) return false;
     unsigned char bytes[2];
     sample_convert::StoreWord(bytes, sample);
     return WriteBytes(bytes, 2);
@@ -93,27 +99,33 @@ bool WaveFile::WriteWordSample(std::int16_t sample) {
 
 bool WaveFile::ReadValue(float& value) {
     value = 0.0f;  // what a failed read leaves
-    if (bitsPerSample_ == 8) {
+    if (kind_ == SampleKind::U8) {
         std::uint8_t sample = 0;
         if (!ReadByteSample(sample)) return false;
         value = sample_convert::ByteToValue(sample);
         return true;
     }
-    if (bitsPerSample_ == 16) {
+    if (kind_ == SampleKind::S16) {
         std::int16_t sample = 0;
         if (!ReadWordSample(sample)) return false;
         value = sample_convert::WordToValue(sample);
         return true;
     }
-    lastError_ = kUnsupportedWidth;
-    return false;
+    const std::size_t width = SampleBytes(kind_);
+    if (width == 0) return Unsupported();
+    unsigned char raw[8];
+    if (!ReadBytes(raw, width)) return false;
+    sample_blocks::ToValues(kind_, raw, &value, 1);
+    return true;
 }
 
 bool WaveFile::WriteValue(float value) {
-    if (bitsPerSample_ == 8) return WriteByteSample(sample_convert::ValueToByte(value));
-    if (bitsPerSample_ == 16) return WriteWordSample(sample_convert::ValueToWord(value));
-    lastError_ = kUnsupportedWidth;
-    return false;
+    if (kind_ == SampleKind::U8) return WriteByteSample(sample_convert::ValueToByte(value));
+    if (kind_ == SampleKind::S16) return WriteWordSample(sample_convert::ValueToWord(value));
+    const std::size_t width = SampleBytes(kind_);
+    unsigned char raw[8];
+    if (width == 0 || !sample_blocks::FromValues(kind_, &value, raw, 1)) return Unsupported();
+    return WriteBytes(raw, width);
 }
 
 unsigned char* WaveFile::BlockBuffer(std::size_t bytes) {
@@ -129,12 +141,11 @@ unsigned char* WaveFile::BlockBuffer(std::size_t bytes) {
 
 bool WaveFile::ReadValues(float* values, std::size_t count) {
     if (count == 0) return true;
-    if (bitsPerSample_ != 8 && bitsPerSample_ != 16) {
+    const std::size_t width = SampleBytes(kind_);
+    if (width == 0) {
         std::fill(values, values + count, 0.0f);
-        lastError_ = kUnsupportedWidth;
-        return false;
+        return Unsupported();
     }
-    const std::size_t width = bitsPerSample_ / 8u;
     unsigned char* raw = BlockBuffer(count * width);
     if (raw == nullptr) {
         std::fill(values, values + count, 0.0f);
@@ -143,11 +154,7 @@ bool WaveFile::ReadValues(float* values, std::size_t count) {
     }
     const std::size_t got = ReadRaw(raw, count * width);
     const std::size_t whole = got / width;
-    if (width == 1) {
-        sample_blocks::BytesToValues(raw, values, whole);
-    } else {
-        sample_blocks::WordsToValues(raw, values, whole);
-    }
+    sample_blocks::ToValues(kind_, raw, values, whole);
     if (whole == count) return true;
     // Like ReadValue: every sample that was not read whole is 0.0.
     std::fill(values + whole, values + count, 0.0f);
@@ -157,21 +164,14 @@ bool WaveFile::ReadValues(float* values, std::size_t count) {
 
 bool WaveFile::WriteValues(const float* values, std::size_t count) {
     if (count == 0) return true;
-    if (bitsPerSample_ != 8 && bitsPerSample_ != 16) {
-        lastError_ = kUnsupportedWidth;
-        return false;
-    }
-    const std::size_t width = bitsPerSample_ / 8u;
+    const std::size_t width = SampleBytes(kind_);
+    if (width == 0 || kind_ == SampleKind::ALaw || kind_ == SampleKind::MuLaw) return Unsupported();
     unsigned char* raw = BlockBuffer(count * width);
     if (raw == nullptr || writer_ == nullptr) {
         lastError_ = "Couldn't write samples";
         return false;
     }
-    if (width == 1) {
-        sample_blocks::ValuesToBytes(values, raw, count);
-    } else {
-        sample_blocks::ValuesToWords(values, raw, count);
-    }
+    sample_blocks::FromValues(kind_, values, raw, count);
     const std::size_t put = std::fwrite(raw, 1, count * width, writer_);
     // A short write counts as the per-sample calls would have: each sample that
     // reached the file whole adds its bytes, a torn last sample adds nothing.
@@ -179,12 +179,35 @@ bool WaveFile::WriteValues(const float* values, std::size_t count) {
     // and, on a stream that has failed, each fail.
     const std::size_t whole = put / width;
     if (whole > 0) {
-        dataLength_ += static_cast<std::uint32_t>(whole * width);
+        dataLength_ += whole * width;
         headerDirty_ = true;
     }
     if (put == count * width) return true;
     lastError_ = "Couldn't write samples";
     return false;
+}
+
+// Interleaves a block of frames at a time into one buffer and writes it as
+// WriteValues does: same bits, same lengths.
+bool WaveFile::WriteFrames(const float* const* planes, std::size_t frames) {
+    const std::size_t channels = format_.channels;
+    if (channels == 0) return frames == 0 || Unsupported();
+    constexpr std::size_t kFramesPerStep = 1024;
+    std::vector<float> interleaved;
+    try {
+        interleaved.resize(std::min(frames, kFramesPerStep) * channels);
+    } catch (const std::bad_alloc&) {
+        lastError_ = "Couldn't write samples";
+        return false;
+    }
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t step = std::min(frames - done, kFramesPerStep);
+        for (std::size_t i = 0; i < step; ++i)
+            for (std::size_t c = 0; c < channels; ++c) interleaved[i * channels + c] = planes[c][done + i];
+        if (!WriteValues(interleaved.data(), step * channels)) return false;
+        done += step;
+    }
+    return true;
 }
 
 }  // namespace wexlo

@@ -68,7 +68,14 @@ struct Format {
     std::uint32_t rate = 44100;
     std::uint16_t bits = 16;
     std::size_t size = 16;  // 14, 16, 18, 40 ...: longer forms are zero-filled beyond the fields
+    // Extensible headers (tag 0xFFFE, size of at least 40): the extension.
+    std::uint16_t sub = 1;    // the tag in the sub-format GUID
+    std::uint16_t valid = 0;  // valid bits; 0 means all of them
+    std::uint32_t mask = 0;
 };
+
+// The tail that every WAVE sub-format GUID shares after its first two bytes.
+inline const Bytes kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // The body of a "fmt " chunk with consistent blockAlign and byte rate.
 inline Bytes FormatBody(const Format& format) {
@@ -80,6 +87,13 @@ inline Bytes FormatBody(const Format& format) {
     Append32(out, format.rate * align);
     Append16(out, align);
     Append16(out, format.bits);
+    if (format.tag == 0xFFFE && format.size >= 40) {
+        Append16(out, 22);
+        Append16(out, format.valid != 0 ? format.valid : format.bits);
+        Append32(out, format.mask);
+        Append16(out, format.sub);
+        out.insert(out.end(), kGuidTail.begin(), kGuidTail.end());
+    }
     out.resize(format.size, 0);
     return out;
 }

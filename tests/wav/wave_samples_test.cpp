@@ -177,29 +177,20 @@ TEST(WriteValue, ThreeWordsMakeSixBytes) {
 
 // ---- Failures ----
 
-TEST(UnsupportedWidth, ReadsAndWritesNothing) {
+// An output that was never given a format has no sample width to write.
+TEST(NoFormat, WritesNothing) {
     TempDir dir;
-    const Format pcm24{1, 1, 48000, 24};
-    WaveFile input;
-    ASSERT_TRUE(OpenBytes(input, SimpleWave(pcm24, {1, 2, 3, 4, 5, 6}), Via::File, dir));
-    float value = 1.0f;
-    EXPECT_FALSE(input.ReadValue(value));
-    EXPECT_STREQ(input.LastError(), "Floats can be written only as 8 or 16-bit samples");
-    EXPECT_EQ(value, 0.0f);
-    std::vector<float> values(2, 1.0f);
-    EXPECT_FALSE(input.ReadValues(values.data(), values.size()));
-    EXPECT_EQ(values, std::vector<float>(2, 0.0f));
-    std::uint8_t first = 0;
-    ASSERT_TRUE(input.ReadBytes(&first, 1));
-    EXPECT_EQ(first, 1) << "no byte may have been read";
-
     WaveFile output;
-    ASSERT_TRUE(CreateLike(output, pcm24, dir.file("out.wav")));
+    ASSERT_TRUE(output.CreateOutput(dir.file("out.wav")));
     EXPECT_FALSE(output.WriteValue(0.5f));
     EXPECT_STREQ(output.LastError(), "Floats can be written only as 8 or 16-bit samples");
+    const std::vector<float> values(2, 1.0f);
     EXPECT_FALSE(output.WriteValues(values.data(), values.size()));
     EXPECT_EQ(output.dataLength(), 0u);
     EXPECT_FALSE(output.headerDirty());
+    float value = 1.0f;
+    EXPECT_FALSE(output.ReadValue(value));
+    EXPECT_EQ(value, 0.0f);
 }
 
 TEST(RawSamples, OtherWidthIsAMismatch) {
