@@ -288,7 +288,7 @@ TEST_F(RunSafety, AnUnclosedParenthesisKeepsTheFileButTheRunIsNoSuccess) {
     state.formulaFC = "(FL+FR";
     const RunReport report = runConversion(real);
     EXPECT_EQ(report.failedChannels, std::vector<std::string>{"FC"});
-    EXPECT_EQ(messages.errors.front(), "Missing closing parenthesis in the formula (FL+FR");
+    EXPECT_EQ(messages.errors.front(), "Channel FC: Missing closing parenthesis in the formula (FL+FR");
     EXPECT_TRUE(fs::exists(fields.outFC));
 }
 

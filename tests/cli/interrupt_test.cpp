@@ -112,8 +112,8 @@ TEST(Interrupts, LeaveOnlyTheInputAndFinishedChannelFiles) {
         std::chrono::milliseconds after;  // since the start; 0: once SoX has started
     };
     const Point points[] = {
-        {"SIGINT while splitting", SIGINT, 30ms},     {"SIGTERM in the first channels", SIGTERM, 400ms},
-        {"SIGHUP further on", SIGHUP, 900ms},          {"SIGINT while SoX runs", SIGINT, 0ms},
+        {"SIGINT while splitting", SIGINT, 20ms},     {"SIGTERM in the first channels", SIGTERM, 120ms},
+        {"SIGHUP further on", SIGHUP, 250ms},          {"SIGINT while SoX runs", SIGINT, 0ms},
         {"SIGTERM while SoX runs", SIGTERM, 0ms},
     };
     testing::TempDir dir;
@@ -129,6 +129,10 @@ TEST(Interrupts, LeaveOnlyTheInputAndFinishedChannelFiles) {
             for (int i = 0; i < 3000 && !fs::exists(dir.file("sox-started")); ++i) std::this_thread::sleep_for(10ms);
             ASSERT_TRUE(fs::exists(dir.file("sox-started")));
         } else {
+            // Counted from the run's first line: the signal handlers are in place by then.
+            for (int i = 0; i < 3000 && testing::contentsOf(dir.file("stdout.txt")).empty(); ++i) {
+                std::this_thread::sleep_for(1ms);
+            }
             std::this_thread::sleep_for(point.after);
         }
         ::kill(runner.pid, point.signal);
