@@ -1,7 +1,14 @@
 #include "app/conversion_run.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "app/channel_messages.h"
+#include "app/run_checks.h"
+#include "base/file_checks.h"
 #include "base/paths.h"
+#include "base/private_folder.h"
 #include "formula/evaluate.h"
 #include "formula/operands.h"
 #include "formula/polish.h"
@@ -21,16 +28,18 @@ bool isLoneOperand(const ProjectState& state, const ChannelInfo& channel) {
     return state.*channel.formula + " " == state.*channel.polish;
 }
 
-void convertAll(RunContext& context) {
+// Converts the six formulas; `unbalanced` marks those whose parentheses did not match.
+void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
     ProjectState& state = context.state;
-    for (const ChannelInfo& channel : kChannels) {
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        const ChannelInfo& channel = kChannels[i];
         if ((state.*channel.formula).empty()) {
             state.*channel.polish = "";
             state.*channel.operatorCount = 0.0f;
             continue;
         }
         ChannelMessages named(context.messages, channel.name);
-        convertToPolish(state, named, state.*channel.formula);
+        unbalanced[i] = !convertToPolish(state, named, state.*channel.formula);
         state.*channel.operatorCount = state.parsedOperatorCount;
         state.*channel.polish = state.parsedPolish;
     }
@@ -40,7 +49,7 @@ void convertAll(RunContext& context) {
 // A lone operand names a file that already exists (an input, or a channel made
 // before): the channel file is a copy of it, so every channel with a formula
 // ends with its file.
-bool copyLoneOperand(RunContext& context, const ChannelInfo& channel) {
+bool copyLoneOperand(RunContext& context, const ChannelInfo& channel, ChannelOutcomes& outcomes) {
     const std::string operand = context.state.*channel.formula;
     const auto source = operandFile(operand, context.fields);
     const std::string& target = context.fields.*channel.outputName;
@@ -48,6 +57,8 @@ bool copyLoneOperand(RunContext& context, const ChannelInfo& channel) {
         context.log.appendLine("\"" + operand + "\" names no file, so " + fileNamePart(target) + " was not made");
         return false;
     }
+    // A channel's own primed name keeps the file from before this run, when there is one.
+    if (!primedOperandUsable(context, operand, outcomes)) return false;
     if (*source == target) return true;
     if (!allQuotable(context.log, {*source, target})) return false;
     return runAndLog(context, "cmd.exe /c copy " + wexlo::quoted(*source) + " " + wexlo::quoted(target)).succeeded();
@@ -65,25 +76,73 @@ bool keepsSplitFile(const ProjectState& state, const InputChannel& in) {
     return isLoneOperand(state, in.channel) && state.*in.channel.formula == in.inputName;
 }
 
+// Removes a split file this run made: by its exact name, never by a pattern
+// (a stereo file named "take*.wav" must not take the user's files with it).
+// The log shows the line as the interpreter's delete command.
+void removeSplitFile(RunContext& context, const std::string& splitFile) {
+    const bool removed = ::unlink(splitFile.c_str()) == 0 || errno == ENOENT;
+    const int error = errno;
+    context.log.appendLine("cmd.exe /c del " + wexlo::quoted(splitFile));
+    if (!removed) context.log.appendLine("Could not delete " + splitFile + ": " + systemReason(error));
+}
+
 // Stereo mode: the split file is removed, or is given the channel file's name.
 bool disposeOfSplitFile(RunContext& context, const InputChannel& in) {
     const std::string& splitFile = context.fields.*in.input;
     const std::string& target = context.fields.*in.channel.outputName;
-    if (!allQuotable(context.log, {splitFile, target})) return false;
     if (!keepsSplitFile(context.state, in)) {
-        runAndLog(context, "cmd.exe /c del " + wexlo::quoted(splitFile));
+        removeSplitFile(context, splitFile);
         return true;
     }
     // The rename keeps the split file in its own folder; when the output lies
     // elsewhere the file is moved there instead, so it ends at the channel's name.
     std::string line;
     if (directoryPart(splitFile) == directoryPart(target)) {
-        line = "cmd.exe /c ren " + wexlo::quoted(splitFile) + " " +
-               wexlo::quoted(stripExtension(fileNamePart(context.fields.outputPath)) + in.channel.tag + ".wav");
+        if (!allQuotable(context.log, {splitFile, fileNamePart(target)})) return false;
+        line = "cmd.exe /c ren " + wexlo::quoted(splitFile) + " " + wexlo::quoted(fileNamePart(target));
     } else {
+        if (!allQuotable(context.log, {splitFile, target})) return false;
         line = "cmd.exe /c move " + wexlo::quoted(splitFile) + " " + wexlo::quoted(target);
     }
     return runAndLog(context, line).succeeded();
+}
+
+// Ends a run before its first channel: one line in the log and the "Error" box.
+RunReport refuse(RunContext& context, const std::string& text) {
+    context.log.appendLine(text);
+    context.log.setProgress(100);
+    context.messages.showError(text);
+    RunReport report;
+    report.refused = true;
+    return report;
+}
+
+bool allFormulasEmpty(const ProjectState& state) {
+    for (const ChannelInfo& channel : kChannels) {
+        if (!(state.*channel.formula).empty()) return false;
+    }
+    return true;
+}
+
+// The run's private folder is in the context while the run lasts.
+struct PrivateFolderInContext {
+    RunContext& context;
+    ~PrivateFolderInContext() { context.privateFolder = nullptr; }
+};
+
+// Split files this run made, removed unless the run hands them on at its end.
+struct SplitFiles {
+    std::vector<std::string> paths;
+    ~SplitFiles() {
+        for (const std::string& path : paths) ::unlink(path.c_str());
+    }
+};
+
+RunReport stopped(RunContext& context, RunReport report) {
+    context.log.appendLine("Stopped: the files of this run that were not finished have been removed");
+    context.log.setProgress(100);
+    report.cancelled = true;
+    return report;
 }
 
 }  // namespace
@@ -105,16 +164,61 @@ RunReport runConversion(RunContext& context) {
     if (stereoMode) {
         fields.inputFL = stripExtension(fields.stereoInput) + "_L.wav";
         fields.inputFR = stripExtension(fields.stereoInput) + "_R.wav";
-        if (!SplitStereo(context, fields.stereoInput, fields.inputFL, fields.inputFR)) {
-            report.failedChannels.push_back("stereo split");
-        }
     }
-
     if (fields.inputFL.empty() && fields.inputFR.empty()) {
         log.appendLine("Missing input files(s) !!!");
         log.setProgress(100);
         report.missingInput = true;
         return report;
+    }
+    if (allFormulasEmpty(state)) {
+        RunReport none = refuse(context, "No formula: all six formulas are empty, so the run has nothing to make");
+        none.refused = false;
+        none.noFormula = true;
+        return none;
+    }
+
+    // Checks before the first file is written; each stops the run with one line.
+    WindowFields names = fields;
+    deriveOutputNames(names);
+    const std::string outputFolder = directoryPart(fields.outputPath);
+    if (fields.outputPath.empty() || fileNamePart(fields.outputPath).empty()) {
+        return refuse(context, "No output file name: give the output path of the channel files");
+    }
+    if (auto problem = checkInputFiles(fields, stereoMode)) return refuse(context, *problem);
+    if (auto problem = checkOutputsAreNotInputs(fields, names, stereoMode)) return refuse(context, *problem);
+    if (stereoMode) {
+        if (auto problem = checkSplitNamesFree(fields.inputFL, fields.inputFR)) return refuse(context, *problem);
+    }
+    PrivateFolder privateFolder;
+    if (!privateFolder.create(outputFolder)) {
+        const std::string folder = outputFolder.empty() ? std::string("the current folder") : outputFolder;
+        return refuse(context, "Cannot write into " + folder + ": " + systemReason(errno));
+    }
+    OutputLock lock;
+    if (!lock.acquire(stripExtension(fields.outputPath))) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            return refuse(context, "Another run is writing " + stripExtension(fields.outputPath) +
+                                       "_*.wav now; wait until it has finished");
+        }
+        return refuse(context, "Cannot write into " + outputFolder + ": " + systemReason(error));
+    }
+    context.privateFolder = &privateFolder;
+    PrivateFolderInContext folderInContext{context};
+
+    SplitFiles splitFiles;
+    if (stereoMode) {
+        // A split that fails removes what it made, and nothing else: the names may be the user's.
+        if (!SplitStereo(context, fields.stereoInput, fields.inputFL, fields.inputFR)) {
+            if (context.cancelled()) return stopped(context, report);
+            // Nothing is evaluated on a split that failed.
+            report.failedChannels.push_back("stereo split");
+            context.messages.showError("The run did not complete: the stereo split failed");
+            log.setProgress(100);
+            return report;
+        }
+        splitFiles.paths = {fields.inputFL, fields.inputFR};
     }
 
     deriveOutputNames(fields);
@@ -122,16 +226,23 @@ RunReport runConversion(RunContext& context) {
     log.appendLine(fields.outAc3_1);
     log.appendLine(fields.outAc3_2);
 
-    convertAll(context);
+    std::array<bool, 6> unbalanced{};
+    convertAll(context, unbalanced);
 
-    for (const ChannelInfo& channel : kChannels) {
+    ChannelOutcomes outcomes;
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        const ChannelInfo& channel = kChannels[i];
+        if (context.cancelled()) return stopped(context, report);
         state.operatorsDone += state.*channel.operatorCount;
         const bool hasFormula = !(state.*channel.formula).empty();
         if (isLoneOperand(state, channel)) {
             // FL' and FR' are settled at clean-up, after the split files have served.
             const bool settledLater = channel.outputName == &WindowFields::outFL ||
                                       channel.outputName == &WindowFields::outFR;
-            if (!settledLater && !copyLoneOperand(context, channel)) report.failedChannels.push_back(channel.name);
+            if (settledLater) continue;
+            const bool copied = copyLoneOperand(context, channel, outcomes);
+            outcomes.state[i] = copied ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
+            if (!copied) report.failedChannels.push_back(channel.name);
             continue;
         }
         log.appendLine(kSeparator);
@@ -139,29 +250,35 @@ RunReport runConversion(RunContext& context) {
         log.appendLine(channel.label + state.*channel.polish);
         state.channelProgressStart = state.channelProgressEnd;
         state.channelProgressEnd = state.operatorsDone * 100.0f / state.operatorsTotal;
-        const bool made = evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount, channel.tag);
+        const bool made =
+            evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount, channel.tag, &outcomes);
+        if (context.cancelled()) return stopped(context, report);
+        outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
         if (hasFormula && !made) {
             log.appendLine("Channel " + std::string(channel.name) + " failed: " +
                            fileNamePart(fields.*channel.outputName) + " was not made");
             report.failedChannels.push_back(channel.name);
+        } else if (unbalanced[i]) {
+            // Its message was shown; the file is kept, but the run is no success.
+            log.appendLine("Channel " + std::string(channel.name) +
+                           " counts as failed: the parentheses of its formula do not match");
+            report.failedChannels.push_back(channel.name);
         }
     }
 
-    // Clean-up: temporary files, then the two inputs.
-    const std::string temporaries = directoryPart(fields.outputPath) + "$temp_*.wav";
-    if (allQuotable(log, {temporaries})) {
-        const CommandResult removed = context.commands.run("cmd.exe /c del " + wexlo::quoted(temporaries));
-        if (!removed.succeeded()) log.appendLine(describeFailure(removed, "del"));
-    }
+    // Clean-up: the temporary files go with the private folder; then the two inputs.
+    context.privateFolder = nullptr;
+    privateFolder.remove();
     const InputChannel inputs[] = {{kChannels[0], &WindowFields::inputFL, "FL"},
                                    {kChannels[1], &WindowFields::inputFR, "FR"}};
     // Copies first, while both split files still exist ("FL" as FR's formula).
     for (const InputChannel& in : inputs) {
         const bool copied = !isLoneOperand(state, in.channel) || (stereoMode && keepsSplitFile(state, in)) ||
-                            copyLoneOperand(context, in.channel);
+                            copyLoneOperand(context, in.channel, outcomes);
         if (!copied) report.failedChannels.push_back(in.channel.name);
     }
     if (stereoMode) {
+        splitFiles.paths.clear();  // each is removed or handed on here, and said so in the log
         for (const InputChannel& in : inputs) {
             if (!disposeOfSplitFile(context, in)) report.failedChannels.push_back(in.channel.name);
         }

@@ -8,9 +8,12 @@ std::string fileNamePart(const std::string& path) {
 }
 
 std::string stripExtension(const std::string& path) {
-    // The last full stop of the whole text counts, even inside a folder name.
+    // Only a full stop in the file name starts an extension: "my.dir/out" and
+    // "../out" have none, and keep every character.
     const auto at = path.rfind('.');
-    return at == std::string::npos ? std::string() : path.substr(0, at);
+    const auto slash = path.rfind(kDirectorySeparator);
+    if (at == std::string::npos || (slash != std::string::npos && at < slash)) return path;
+    return path.substr(0, at);
 }
 
 std::string directoryPart(const std::string& path) {

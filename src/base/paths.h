@@ -9,7 +9,8 @@ inline constexpr char kDirectorySeparator = '/';
 
 // The characters after the last separator, or the whole text.
 std::string fileNamePart(const std::string& path);
-// The characters before the last full stop wherever it stands, or the empty text.
+// The path without the extension of its file name (from the last full stop
+// there); a path whose file name has no full stop is returned whole.
 std::string stripExtension(const std::string& path);
 // The characters up to and including the last separator, or the empty text.
 std::string directoryPart(const std::string& path);

@@ -5,13 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "base/paths.h"
 
 namespace wexlo {
 
-std::string stagingPathFor(const std::string& path) { return directoryPart(path) + ".~" + fileNamePart(path); }
+std::string stagingPathFor(const std::string& path) {
+    std::string name = ".~" + fileNamePart(path);
+    if (name.size() > NAME_MAX) {
+        char digest[20];
+        std::snprintf(digest, sizeof digest, "-%016zx", std::hash<std::string>{}(name));
+        name = name.substr(0, NAME_MAX - 17) + digest;
+    }
+    return directoryPart(path) + name;
+}
 
 // Renaming over an existing file makes ext4 allocate and start writing the new
 // file's data at once (its guard for programs that replace files without
@@ -50,17 +60,43 @@ bool isSpecialFile(const std::string& path) {
 
 }  // namespace
 
-ReplaceFile::ReplaceFile(std::string path)
-    : path_(resolveLinks(path)), direct_(isSpecialFile(path_)), stagingPath_(direct_ ? path_ : stagingPathFor(path_)) {}
+ReplaceFile::ReplaceFile(std::string path, std::string stagingPath)
+    : path_(resolveLinks(path)),
+      direct_(isSpecialFile(path_)),
+      stagingPath_(direct_ ? path_ : stagingPath.empty() ? stagingPathFor(path_) : std::move(stagingPath)) {}
 
 ReplaceFile::~ReplaceFile() {
     if (stream_ != nullptr) std::fclose(stream_);
     if (created_ && !committed_ && !direct_) std::remove(stagingPath_.c_str());
 }
 
+int ReplaceFile::openStaging() {
+    if (direct_) return ::open(stagingPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(stagingPath_.c_str(), kFlags, 0666);
+    // A staging name is never a user's file: what lies there was left by an
+    // interrupted program (or planted as a link), and is removed, not followed.
+    if (fd < 0 && errno == EEXIST && ::unlink(stagingPath_.c_str()) == 0) fd = ::open(stagingPath_.c_str(), kFlags, 0666);
+    if (fd >= 0 && !direct_) created_ = true;
+    return fd;
+}
+
+bool ReplaceFile::createStaging() {
+    const int fd = openStaging();
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 std::FILE* ReplaceFile::openStream() {
-    stream_ = std::fopen(stagingPath_.c_str(), "wb");
-    if (stream_ != nullptr) created_ = true;
+    const int fd = openStaging();
+    if (fd < 0) return nullptr;
+    stream_ = ::fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
     return stream_;
 }
 

@@ -10,7 +10,8 @@
 
 namespace wexlo {
 
-// The staging name beside `path`: ".~" before its file name.
+// The staging name beside `path`: ".~" before its file name, or, when that
+// would pass the file-name limit, its first bytes and a digest of the rest.
 std::string stagingPathFor(const std::string& path);
 
 // Gives the finished file at `staging` the name `path`, replacing any file of
@@ -23,7 +24,9 @@ bool moveIntoPlace(const std::string& staging, const std::string& path);
 // directly (there is nothing to keep, and a rename would replace the device).
 class ReplaceFile {
 public:
-    explicit ReplaceFile(std::string path);
+    // Staged beside `path`, or at `stagingPath` when given (a run's private
+    // folder on the same file system).
+    explicit ReplaceFile(std::string path, std::string stagingPath = {});
     ~ReplaceFile();
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -33,6 +36,10 @@ public:
 
     // Creates the staging file as a stdio stream; nullptr with errno set.
     std::FILE* openStream();
+    // Creates the staging file empty, for writers that open it themselves. It is
+    // made exclusively and never through a link; a stale one left by an
+    // interrupted program is removed first. False with errno set.
+    bool createStaging();
     // For writers that create the staging file themselves: from now on it is ours to remove.
     void markCreated() { created_ = true; }
 
@@ -42,6 +49,8 @@ public:
     bool commit();
 
 private:
+    int openStaging();
+
     std::string path_;
     bool direct_;
     std::string stagingPath_;

@@ -15,9 +15,11 @@ void ConsoleLog::clearBar() {
 
 void ConsoleLog::appendLine(const std::string& text) {
     clearBar();
+    // A reader that went away (wexlo-run | head -3) ends the log, not the run.
+    if (outputClosed_) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed_ = true;
 }
 
 void ConsoleLog::setProgress(int position) {

@@ -19,6 +19,7 @@ private:
     void clearBar();
     bool showProgress_;
     bool barShown_ = false;
+    bool outputClosed_ = false;
 };
 
 class ConsoleMessages : public UserMessages {

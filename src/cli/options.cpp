@@ -14,7 +14,7 @@ const char* const kRunnerUsage =
     "  -s, --stereo FILE          stereo input, split into FL and FR\n"
     "      --fl FILE              front-left mono input\n"
     "      --fr FILE              front-right mono input\n"
-    "  -o, --output FILE          output path; the channel files are named after it\n"
+    "  -o, --output FILE          output path (required); the channel files are named after it\n"
     "      --formula-fl TEXT      formula of FL' (also --formula-fr, -fc, -lfe, -sl, -sr)\n"
     "      --sox PATH             SoX program for the low-pass operator\n"
     "      --editor PATH          wave editor\n"
@@ -38,7 +38,8 @@ const char* const kRunnerUsage =
     "      --pending              prints the inputs a batch would run, each ended by a NUL; runs nothing\n"
     "\n"
     "Values apply in this order: default formulas, ./config.ini, --project, the other options.\n"
-    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error;\n"
+    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error,\n"
+    "128 + N stopped by signal N (Ctrl-C: 130); the files the run had not finished are removed;\n"
     "a batch: 0 every input made or skipped, 1 an input failed, 2 a usage error, 130 interrupted.\n";
 
 namespace {

@@ -1,6 +1,9 @@
 #include "encoders/encoder_program.h"
 
 #include <cstdio>
+#include <filesystem>
+
+#include "base/file_checks.h"
 
 #include "encoders/ac3_encode.h"
 
@@ -17,7 +20,31 @@ int RejectCommandLine(const char* program, const char* usage, const std::string&
     return kExitBadCommandLine;
 }
 
+namespace {
+
+// The output must be a new or replaceable file: never one of the six inputs
+// (it would be replaced by AC3 data) and never a folder.
+std::string OutputProblem(const Ac3Job& job) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(job.outputFile, ignored)) {
+        return "the output \"" + job.outputFile + "\" is a folder; give the path of the AC3 file";
+    }
+    for (std::size_t i = 0; i < kAc3Channels; ++i) {
+        if (sameFile(job.outputFile, job.channelFiles[i])) {
+            return "the output \"" + job.outputFile + "\" is the " + kAc3ChannelNames[i] +
+                   " input; give another name for the AC3 file";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 int RunEncoding(const char* program, const Ac3Job& job) {
+    if (const std::string problem = OutputProblem(job); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        return kExitEncodingFailed;
+    }
     std::string error;
     const std::string label = std::string(program) + ": encoding \"" + job.outputFile + "\"";
     if (!EncodeAc3(job, label, error)) {

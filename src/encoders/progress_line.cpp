@@ -20,6 +20,7 @@ ProgressLine::ProgressLine(std::FILE* stream, std::string label, std::uint64_t t
       start_(Clock::now()) {}
 
 void ProgressLine::Update(std::uint64_t done) {
+    done_ = done;
     const auto now = Clock::now();
     if (now - start_ < kQuietStart) return;
     if (inPlace_) {
@@ -32,7 +33,12 @@ void ProgressLine::Update(std::uint64_t done) {
 }
 
 void ProgressLine::Finish() {
-    if (!shown_ || !inPlace_) return;
+    if (!shown_) return;
+    // Written to a file or a pipe, the last line says where the encoding ended.
+    if (!inPlace_) {
+        if (lastShown_ != done_) Show(done_);
+        return;
+    }
     Show(total_);
     std::fputc('\n', stream_);
     std::fflush(stream_);
@@ -41,6 +47,7 @@ void ProgressLine::Finish() {
 void ProgressLine::Show(std::uint64_t done) {
     const int percent = static_cast<int>(total_ == 0 ? 100 : done * 100 / total_);
     lastPercent_ = percent;
+    lastShown_ = done;
     shown_ = true;
     // Integers only: the text does not depend on the locale.
     std::fprintf(stream_, "%s%s: %3d%% (%llu of %llu s)%s", inPlace_ ? "\r" : "", label_.c_str(), percent,

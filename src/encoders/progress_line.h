@@ -29,6 +29,8 @@ private:
     bool inPlace_;
     bool shown_ = false;
     int lastPercent_ = -1;
+    std::uint64_t done_ = 0;       // the last position given to Update
+    std::uint64_t lastShown_ = 0;  // the position of the last line shown
     Clock::time_point start_;
     Clock::time_point lastLine_;
 };

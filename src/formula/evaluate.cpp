@@ -7,6 +7,7 @@
 #include "base/paths.h"
 #include "formula/operands.h"
 #include "formula/operator_table.h"
+#include "formula/polish.h"
 
 namespace wexlo {
 namespace {
@@ -44,7 +45,7 @@ float parseFormulaNumber(const std::string& text) {
 }
 
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
-                    const std::string& channelTag) {
+                    const std::string& channelTag, ChannelOutcomes* outcomes) {
     ProjectState& state = context.state;
     const WindowFields& fields = context.fields;
     const std::string text = polish + " ";
@@ -57,6 +58,7 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
         if (isNumberStart(c) || isNameStart(c)) {
             const std::size_t end = text.find(' ', at);
             std::string token = text.substr(at, end - at);
+            if (outcomes != nullptr && !primedOperandUsable(context, token, *outcomes)) return false;
             auto path = isNameStart(c) ? operandFile(token, fields) : std::nullopt;
             stack.push_back({std::move(token), std::move(path)});
             at = end;
@@ -67,7 +69,7 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
 
         if (stack.size() < 2) {
             // The rest of the formula cannot be trusted: abandon it.
-            context.messages.showError("Wrong formula: " + text);
+            context.messages.showError("Wrong formula: " + formulaForMessage(text));
             return false;
         }
         const Entry& left = stack[stack.size() - 2];
@@ -80,13 +82,14 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
             }
         }
 
+        if (context.cancelled()) return false;
         ++k;
         const double start = state.channelProgressStart;
         state.stepProgressEnd =
             static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) * k / operatorCount);
         const bool last = static_cast<float>(k) == operatorCount;
         const std::string output = last ? stripExtension(fields.outputPath) + channelTag + ".wav"
-                                        : directoryPart(fields.outputPath) + "$temp_" + std::to_string(k) + ".wav";
+                                        : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
 
         const float number = info->right == OperandKind::Number ? parseFormulaNumber(right.text) : 0.0f;
         const bool done = info->run(context, {*left.path, right.path ? &*right.path : nullptr, right.text, number, output});

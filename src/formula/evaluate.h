@@ -7,9 +7,14 @@
 
 namespace wexlo {
 
-// Returns true when the channel file was produced.
+struct ChannelOutcomes;
+
+// Returns true when the channel file was produced. Within a run, `outcomes`
+// says which channels this run has made, for the primed operands
+// (primedOperandUsable); without it they name whatever file lies there.
+// Temporary files go to the run's private folder when it has one.
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
-                    const std::string& channelTag);
+                    const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
 
 }  // namespace wexlo
 

@@ -21,7 +21,17 @@ struct PendingOperator {
 
 }  // namespace
 
-void convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula) {
+std::string formulaForMessage(const std::string& formula) {
+    constexpr std::size_t kShown = 200;
+    if (formula.size() <= kShown) return formula;
+    std::size_t cut = kShown;
+    // Never between the bytes of one UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(formula[cut]) & 0xC0) == 0x80) --cut;
+    return formula.substr(0, cut) + "... (" + std::to_string(formula.size()) + " characters)";
+}
+
+bool convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula) {
+    bool balanced = true;
     std::string& polish = state.parsedPolish;
     polish.clear();
     state.parsedOperatorCount = 0.0f;
@@ -49,7 +59,10 @@ void convertToPolish(ProjectState& state, UserMessages& messages, const std::str
             level += 10;
         } else if (c == ')') {
             level -= 10;
-            if (level < 0) messages.showError("More closing parenthesis in the formula " + formula);
+            if (level < 0) {
+                messages.showError("More closing parenthesis in the formula " + formulaForMessage(formula));
+                balanced = false;
+            }
         } else {
             // One of the seven operators, or any other character, which becomes an
             // operator token of its own with the weight of the operator before it.
@@ -65,12 +78,16 @@ void convertToPolish(ProjectState& state, UserMessages& messages, const std::str
         }
     }
 
-    if (level >= 10) messages.showError("Missing closing parenthesis in the formula " + formula);
+    if (level >= 10) {
+        messages.showError("Missing closing parenthesis in the formula " + formulaForMessage(formula));
+        balanced = false;
+    }
     while (!pending.empty()) {
         polish.push_back(' ');
         polish.push_back(pending.back().symbol);
         pending.pop_back();
     }
+    return balanced;
 }
 
 }  // namespace wexlo

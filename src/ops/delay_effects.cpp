@@ -13,12 +13,11 @@ namespace wexlo {
 namespace {
 
 // Echo and reverb: the delay in samples, truncated; 0 or less acts as 1. A delay
-// longer than the file is the same as one of the file's length, because no slot
-// returns inside the file either way, so the ring never outgrows the input.
+// that reaches past the file keeps no ring (see DelayLine::allocate).
 std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint32_t count) {
     const double samples = std::trunc(input.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
     if (!(samples >= 1.0)) return 1;
-    if (samples >= count) return std::max<std::uint32_t>(count, 1);
+    if (samples >= count) return count;
     return static_cast<std::size_t>(samples);
 }
 
@@ -39,7 +38,7 @@ bool ringEffect(RunContext& context, const char* name, const std::string& input,
     StreamJob job = effectJob(name, input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
     auto line = std::make_shared<DelayLine>();
     job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
-        return line->allocate(ringLength(in, milliseconds, count));
+        return line->allocate(ringLength(in, milliseconds, count), count);
     };
     job.process = [line, step](const Block& block) { line->process(block, step); };
     return streamOperation(context, job);
@@ -57,7 +56,7 @@ bool DelayWave(RunContext& context, const std::string& input, const std::string&
         const float delay = static_cast<float>(in.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
         const double silent = delay > 0.0f ? std::ceil(static_cast<double>(delay)) : 0.0;
         *shifted = silent >= 1.0;
-        return line->allocate(silent >= count ? count : static_cast<std::size_t>(silent));
+        return line->allocate(silent >= count ? count : static_cast<std::size_t>(silent), count);
     };
     job.process = [line, shifted](const Block& block) {
         if (!*shifted) {

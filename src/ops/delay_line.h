@@ -16,10 +16,14 @@ namespace wexlo {
 
 class DelayLine {
 public:
-    // Slots start as silence. Returns an error text when the ring cannot be allocated.
-    std::optional<std::string> allocate(std::size_t slots) {
+    // Slots start as silence. A ring that reaches past the last of `count`
+    // samples never returns a value inside the file: it is not kept at all,
+    // every slot reads as silence, and memory stays that of one block.
+    // Returns an error text when the ring cannot be allocated.
+    std::optional<std::string> allocate(std::size_t slots, std::size_t count) {
+        silent_ = slots >= count;
         try {
-            ring_.assign(std::max<std::size_t>(slots, 1), 0.0f);
+            ring_.assign(silent_ ? kBlockSamples : std::max<std::size_t>(slots, 1), 0.0f);
         } catch (const std::bad_alloc&) {
             return "the delay of " + std::to_string(slots) + " samples does not fit in memory";
         }
@@ -31,6 +35,11 @@ public:
     // holds the value written one ring length earlier and receives the new one.
     template <class Step>
     void process(const Block& block, Step step) {
+        if (silent_) {
+            std::fill(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(block.count), 0.0f);
+            step(block.first, block.out, ring_.data(), block.count);
+            return;
+        }
         std::size_t done = 0;
         while (done < block.count) {
             const std::size_t run = std::min(block.count - done, ring_.size() - position_);
@@ -44,6 +53,10 @@ public:
     // The pure delay: each output is the input one ring length earlier. Moved
     // in bulk copies, so a ring of a few samples costs no more than a long one.
     void shift(const Block& block) {
+        if (silent_) {
+            std::fill(block.out, block.out + block.count, 0.0f);
+            return;
+        }
         const std::size_t size = ring_.size();
         if (block.count < size) {
             process(block, [](const float* in, float* out, float* slots, std::size_t n) {
@@ -64,6 +77,7 @@ public:
 private:
     std::vector<float> ring_;
     std::size_t position_ = 0;
+    bool silent_ = false;
 };
 
 }  // namespace wexlo

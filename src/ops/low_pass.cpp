@@ -2,9 +2,11 @@
 
 #include "ops/low_pass.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "base/file_checks.h"
 #include "base/paths.h"
 #include "base/replace_file.h"
 #include "tools/quoting.h"
@@ -31,10 +33,15 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
     context.log.appendLine(fileNamePart(output) + " = " + fileNamePart(input) + " ~ " + cutOff);
     context.log.setProgressRange();
 
-    // SoX writes beside the output under a temporary name, so the input stays
-    // intact even when it has the output's name, and a failed run leaves nothing.
-    const std::string staging = absolutePath(stagingPathFor(output));
+    // SoX writes under a temporary name (in the run's private folder), so the
+    // input stays intact even when it has the output's name, and a failed run
+    // leaves nothing.
+    const std::string staging = absolutePath(context.stagingPath(output));
     const std::string source = absolutePath(input);
+    if (auto problem = inputFileProblem(input)) {
+        context.log.appendLine("Cannot read " + input + ": " + *problem);
+        return false;
+    }
     if (!allQuotable(context.log, {state.soxPath, source, staging, cutOff})) return false;
     state.commandLine = wexlo::quoted(state.soxPath) + " " + wexlo::quoted(source) + " " + wexlo::quoted(staging) +
                         " lowpass " + wexlo::quoted(cutOff);
@@ -47,7 +54,8 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
         check.Close();
         if (!made) context.log.appendLine("SoX left no valid output in " + staging);
         else if (!moveIntoPlace(staging, output)) {
-            context.log.appendLine("Cannot write " + output + ": cannot rename the finished file");
+            context.log.appendLine("Cannot write " + output + ": cannot rename the finished file: " +
+                                   systemReason(errno));
             made = false;
         }
     }

@@ -5,6 +5,7 @@
 #include "ops/split_stereo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "ops/stream_frame.h"
@@ -21,8 +22,9 @@ bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::
         return false;
     }
 
-    StagedOutput left(context, leftPath);
-    StagedOutput right(context, rightPath);
+    // The split names are new files: one that exists is the user's, never ours to replace.
+    StagedOutput left(context, leftPath, OutputMode::CreateNew);
+    StagedOutput right(context, rightPath, OutputMode::CreateNew);
     if (!left.create(source, 1) || !right.create(source, 1)) return false;
     context.log.setProgressRange();
 
@@ -34,9 +36,11 @@ bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::
     // Whole frames only: an incomplete last frame is not copied.
     std::size_t framesLeft = source.SampleCount() / channels;
     while (framesLeft > 0) {
+        if (context.cancelled()) return false;
         const std::size_t frames = std::min(framesLeft, framesPerBlock);
+        errno = 0;
         if (!source.ReadValues(interleaved.data(), frames * channels)) {
-            context.log.appendLine("Cannot read " + sourcePath + ": " + source.LastError());
+            context.log.appendLine("Cannot read " + sourcePath + ": " + reasonOf(source, errno));
             return false;
         }
         for (std::size_t f = 0; f < frames; ++f) {

@@ -1,19 +1,19 @@
 #include "ops/stream_frame.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "base/file_checks.h"
 #include "base/paths.h"
 
 namespace wexlo {
 namespace {
-
-const char* reasonOf(const WaveFile& file) {
-    const char* error = file.LastError();
-    return error ? error : "unknown error";
-}
 
 // Reads count samples, or as many as remain, and fills the rest of the block with silence.
 bool readBlock(WaveFile& file, std::uint32_t& remaining, float* values, std::size_t count) {
@@ -25,17 +25,32 @@ bool readBlock(WaveFile& file, std::uint32_t& remaining, float* values, std::siz
 
 }  // namespace
 
+std::string reasonOf(const WaveFile& file, int error) {
+    const char* text = file.LastError();
+    std::string reason = text ? text : "unknown error";
+    if (error != 0) reason += ": " + systemReason(error);
+    return reason;
+}
+
 bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path) {
+    if (auto problem = inputFileProblem(path)) {
+        context.log.appendLine("Cannot read " + path + ": " + *problem);
+        return false;
+    }
+    errno = 0;
     if (file.OpenInput(path)) return true;
-    context.log.appendLine("Cannot read " + path + ": " + reasonOf(file));
+    context.log.appendLine("Cannot read " + path + ": " + reasonOf(file, errno));
     return false;
 }
 
-StagedOutput::StagedOutput(RunContext& context, std::string path)
-    : context_(context), path_(std::move(path)), replace_(path_) {}
+StagedOutput::StagedOutput(RunContext& context, std::string path, OutputMode mode)
+    : context_(context), path_(std::move(path)), mode_(mode), replace_(path_, context.stagingPath(path_)) {}
 
-// The staging file is closed before the ReplaceFile member removes it.
-StagedOutput::~StagedOutput() = default;
+// A staging file is closed before the ReplaceFile member removes it; a new
+// file made under its final name is removed here unless it was finished.
+StagedOutput::~StagedOutput() {
+    if (createdNew_ && !committed_) ::unlink(path_.c_str());
+}
 
 bool StagedOutput::fail(const std::string& reason) {
     context_.log.appendLine("Cannot write " + path_ + ": " + reason);
@@ -45,18 +60,35 @@ bool StagedOutput::fail(const std::string& reason) {
 bool StagedOutput::create(const WaveFile& format, std::optional<std::uint16_t> channels) {
     file_.TakeFormatFrom(format);
     if (channels) file_.SetChannelCount(*channels);
-    const bool created = file_.CreateOutput(replace_.stagingPath());
-    if (created || file_.isOutput()) replace_.markCreated();
-    return created || fail(reasonOf(file_));
+    std::string target = replace_.stagingPath();
+    if (mode_ == OutputMode::CreateNew) {
+        // Exclusively, never through a link: a file of that name is the user's, not ours.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return fail(errno == EEXIST ? std::string("the file already exists") : systemReason(errno));
+        ::close(fd);
+        createdNew_ = true;
+        target = path_;
+    } else if (!replace_.createStaging()) {
+        return fail(systemReason(errno));
+    }
+    errno = 0;
+    const bool created = file_.CreateOutput(target);
+    return created || fail(reasonOf(file_, errno));
 }
 
 bool StagedOutput::write(const float* values, std::size_t count) {
-    return file_.WriteValues(values, count) || fail(reasonOf(file_));
+    errno = 0;
+    return file_.WriteValues(values, count) || fail(reasonOf(file_, errno));
 }
 
 bool StagedOutput::commit() {
-    if (!file_.Close()) return fail(reasonOf(file_));
-    return replace_.commit() || fail("cannot rename the finished file");
+    errno = 0;
+    if (!file_.Close()) return fail(reasonOf(file_, errno));
+    if (mode_ == OutputMode::Replace && !replace_.commit()) {
+        return fail("cannot rename the finished file: " + systemReason(errno));
+    }
+    committed_ = true;
+    return true;
 }
 
 bool streamOperation(RunContext& context, const StreamJob& job) {
@@ -86,12 +118,15 @@ bool streamOperation(RunContext& context, const StreamJob& job) {
     std::vector<float> result(kBlockSamples);
     while (total > 0) {
         const std::size_t count = std::min<std::size_t>(total, kBlockSamples);
+        if (context.cancelled()) return false;
+        errno = 0;
         if (!readBlock(first, firstLeft, in1.data(), count)) {
-            context.log.appendLine("Cannot read " + job.firstInput + ": " + reasonOf(first));
+            context.log.appendLine("Cannot read " + job.firstInput + ": " + reasonOf(first, errno));
             return false;
         }
+        errno = 0;
         if (job.secondInput && !readBlock(second, secondLeft, in2.data(), count)) {
-            context.log.appendLine("Cannot read " + *job.secondInput + ": " + reasonOf(second));
+            context.log.appendLine("Cannot read " + *job.secondInput + ": " + reasonOf(second, errno));
             return false;
         }
         job.process({in1.data(), job.secondInput ? in2.data() : nullptr, result.data(), count});

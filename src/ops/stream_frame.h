@@ -18,16 +18,26 @@ namespace wexlo {
 // Samples handed through the frame in one block.
 inline constexpr std::size_t kBlockSamples = 16384;
 
-// Opens an input; on failure logs the file and the WAV layer's reason.
+// Opens an input, which must be a regular file; on failure logs the file and
+// the reason.
 bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path);
 
-// An output written under a temporary name beside its final name, so that an
-// input of the same name is read intact and a failure never leaves a
-// half-written file under the final name.
+// The WAV layer's last error, then the system's reason when `error` is not 0.
+std::string reasonOf(const WaveFile& file, int error);
+
+enum class OutputMode {
+    Replace,    // staged (in the run's private folder, or beside) and renamed over the final name
+    CreateNew,  // created under the final name, which must not exist yet: the split files
+};
+
+// An output written under a temporary name and renamed to its final name when
+// complete, so that an input of the same name is read intact and a failure
+// never leaves a half-written file under the final name. In CreateNew mode it
+// is written at its final name, which it never takes from an existing file.
 class StagedOutput {
 public:
-    StagedOutput(RunContext& context, std::string path);
-    ~StagedOutput();  // removes the temporary file unless committed
+    StagedOutput(RunContext& context, std::string path, OutputMode mode = OutputMode::Replace);
+    ~StagedOutput();  // removes the unfinished file unless committed
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
@@ -42,6 +52,9 @@ private:
 
     RunContext& context_;
     std::string path_;
+    OutputMode mode_;
+    bool createdNew_ = false;
+    bool committed_ = false;
     ReplaceFile replace_;  // declared before file_: the file closes before its staging name is removed
     WaveFile file_;
 };

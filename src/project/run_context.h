@@ -2,6 +2,10 @@
 // Everything a conversion run and its operators work with, passed by reference.
 
 #include "base/command_runner.h"
+#include "base/interrupts.h"
+#include "base/paths.h"
+#include "base/private_folder.h"
+#include "base/replace_file.h"
 #include "base/run_log.h"
 #include "base/user_messages.h"
 #include "project/project_state.h"
@@ -14,6 +18,26 @@ struct RunContext {
     RunLog& log;
     UserMessages& messages;
     CommandRunner& commands;
+    // Set by the window or the runner to stop a run from outside; none: it runs to its end.
+    const CancelToken* cancel = nullptr;
+    // The run's own folder for temporary and staging files, while a run lasts.
+    const PrivateFolder* privateFolder = nullptr;
+
+    bool cancelled() const { return cancel != nullptr && cancel->requested(); }
+
+    // Where the run keeps its temporary file `name`: in its private folder, or
+    // (outside a run) in the output path's folder.
+    std::string temporaryPath(const std::string& name) const {
+        return privateFolder != nullptr ? privateFolder->file(name) : directoryPart(fields.outputPath) + name;
+    }
+    // Where a file bound for `path` is written until it is complete.
+    // In the private folder a file keeps its own name, which fits wherever the
+    // final name fits; a temporary file already there gets a "~" before it.
+    std::string stagingPath(const std::string& path) const {
+        if (privateFolder == nullptr) return stagingPathFor(path);
+        const bool inside = directoryPart(path) == privateFolder->path();
+        return privateFolder->file((inside ? "~" : "") + fileNamePart(path));
+    }
 };
 
 }  // namespace wexlo

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "base/replace_file.h"
 
 namespace wexlo {
 
@@ -135,6 +138,37 @@ CommandResult renameFile(const std::vector<std::string>& arguments) {
     return done();
 }
 
+// Copies the bytes of source to destination through a staging name, so a
+// failure (a full disk) never leaves a partial file under the destination's
+// name. Empty on success, otherwise the system's reason.
+std::string copyBytes(const std::string& source, const std::string& destination) {
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) return std::strerror(errno);
+    ReplaceFile replace(destination);
+    std::FILE* out = replace.openStream();
+    if (out == nullptr) {
+        const int error = errno;
+        std::fclose(in);
+        return std::strerror(error);
+    }
+    std::vector<char> buffer(1 << 16);
+    int error = 0;
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got > 0 && std::fwrite(buffer.data(), 1, got, out) != got) {
+            error = errno ? errno : EIO;
+            break;
+        }
+        if (got < buffer.size()) {
+            if (std::ferror(in)) error = errno ? errno : EIO;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (error == 0 && !replace.commit()) error = errno ? errno : EIO;
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
 // Checks shared by copy and move; empty when the two paths may go ahead.
 std::string copyProblem(const std::string& command, const std::vector<std::string>& arguments) {
     if (arguments.size() != 3) return command + " needs two arguments: a file and its destination";
@@ -155,8 +189,9 @@ CommandResult copyFile(const std::vector<std::string>& arguments) {
     if (exists(destination) && fs::equivalent(source, destination, error)) {
         return failed(source + " cannot be copied onto itself");
     }
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-    if (error) return failed(failureText("Could not copy " + source + " to " + destination, error));
+    if (std::string problem = copyBytes(source, destination); !problem.empty()) {
+        return failed("Could not copy " + source + " to " + destination + ": " + problem);
+    }
     return done();
 }
 
@@ -169,9 +204,9 @@ CommandResult moveFile(const std::vector<std::string>& arguments) {
         return failed("Could not move " + source + " to " + destination + ": " + std::strerror(errno));
     }
     // Another file system: copy, and remove the source only once the copy is complete.
-    std::error_code error;
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-    if (error) return failed(failureText("Could not move " + source + " to " + destination, error));
+    if (std::string problem = copyBytes(source, destination); !problem.empty()) {
+        return failed("Could not move " + source + " to " + destination + ": " + problem);
+    }
     if (std::remove(source.c_str()) != 0) {
         return failed("Moved " + source + " to " + destination + " but could not remove it: " + std::strerror(errno));
     }

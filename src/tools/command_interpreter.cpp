@@ -5,8 +5,12 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "tools/builtin_commands.h"
 #include "tools/program_watch.h"
@@ -84,9 +88,52 @@ CommandResult notStarted(const std::string& message) {
     return {CommandResult::Outcome::NotStarted, 0, message};
 }
 
+// Waits for the child without a watch. Without a token it blocks; with one it
+// looks at the token every few milliseconds and, once it is set, ends the
+// child: SIGTERM first, SIGKILL when it is still there a second later.
+bool awaitChild(pid_t child, int& status, const CancelToken* cancel) {
+    using namespace std::chrono;
+    std::optional<steady_clock::time_point> termSent;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, cancel ? WNOHANG : 0);
+        if (done == child) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (cancel == nullptr || done < 0) continue;
+        if (cancel->requested()) {
+            if (!termSent) {
+                kill(child, SIGTERM);
+                termSent = steady_clock::now();
+            } else if (steady_clock::now() - *termSent > seconds(1)) {
+                kill(child, SIGKILL);
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+// The window's watch, which also stops the program when the run's token is set.
+class TokenWatch : public ProgramWatch {
+public:
+    TokenWatch(ProgramWatch& inner, const CancelToken* cancel) : inner_(inner), cancel_(cancel) {}
+    void programStarted(const std::string& program) override { inner_.programStarted(program); }
+    void programProgress(int percent) override { inner_.programProgress(percent); }
+    void programEnded() override { inner_.programEnded(); }
+    bool cancelRequested() override {
+        return (cancel_ != nullptr && cancel_->requested()) || inner_.cancelRequested();
+    }
+
+private:
+    ProgramWatch& inner_;
+    const CancelToken* cancel_;
+};
+
 // Starts the program and waits for it; with a watch, its standard error goes
-// through a pipe that the watch reads, and the wait can be cancelled.
-CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* watch) {
+// through a pipe that the watch reads, and the wait can be cancelled; with a
+// token, the wait ends the program once the token is set.
+CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* outerWatch, const CancelToken* cancel) {
+    std::optional<TokenWatch> tokenWatch;
+    if (outerWatch != nullptr) tokenWatch.emplace(*outerWatch, cancel);
+    ProgramWatch* watch = tokenWatch ? &*tokenWatch : nullptr;
     const std::string& program = arguments.front();
     if (program.empty()) return notStarted("Could not start the program: no program path was given");
 
@@ -138,10 +185,8 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* wat
         if (exit.waitError != 0) return notStarted("Could not wait for " + program + ": " + std::strerror(exit.waitError));
         if (exit.cancelled) return {CommandResult::Outcome::Signalled, SIGTERM, "Cancelled: " + program + " was stopped"};
         status = exit.status;
-    } else {
-        while (waitpid(child, &status, 0) < 0) {
-            if (errno != EINTR) return notStarted("Could not wait for " + program + ": " + std::strerror(errno));
-        }
+    } else if (!awaitChild(child, status, cancel)) {
+        return notStarted("Could not wait for " + program + ": " + std::strerror(errno));
     }
     CommandResult result;
     if (WIFSIGNALED(status)) {
@@ -195,6 +240,9 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
 }
 
 CommandResult CommandInterpreter::run(const std::string& commandLine) {
+    if (cancel_ != nullptr && cancel_->requested()) {
+        return {CommandResult::Outcome::Refused, 0, "Not run: the run was stopped"};
+    }
     if (!quotesDelimitValues(commandLine)) {
         return {CommandResult::Outcome::Refused, 0,
                 "Refused to run the command: a value in it contains a double quote"};
@@ -206,7 +254,7 @@ CommandResult CommandInterpreter::run(const std::string& commandLine) {
     if (!tokens.front().quoted && isBuiltinCommand(tokens.front().text)) {
         return runBuiltinCommand(texts(std::move(tokens)));
     }
-    return spawnAndWait(texts(std::move(tokens)), watch_);
+    return spawnAndWait(texts(std::move(tokens)), watch_, cancel_);
 }
 
 }  // namespace wexlo

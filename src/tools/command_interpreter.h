@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/command_runner.h"
+#include "base/interrupts.h"
 
 namespace wexlo {
 
@@ -52,16 +53,23 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
 //   is ours without SOX_OPTS. Exited with its status, Signalled with the
 //   signal, or NotStarted with the reason when it could not be started.
 // - Refused, not run, when quotesDelimitValues fails.
+//
+// With a cancel token, a program still running when the token is set is sent
+// SIGTERM (SIGKILL if it has not ended a second later) and the result is
+// Signalled; once the token is set no further line is run (Refused).
 class CommandInterpreter : public CommandRunner {
 public:
+    explicit CommandInterpreter(const CancelToken* cancel = nullptr) : cancel_(cancel) {}
     CommandResult run(const std::string& commandLine) override;
 
     // Programs started from now on report to `watch` and can be cancelled
     // through it (a cancelled program ends as Signalled with a "Cancelled: "
     // message; none starts while cancellation is requested). nullptr: none.
     void setWatch(ProgramWatch* watch) { watch_ = watch; }
+    void setCancelToken(const CancelToken* cancel) { cancel_ = cancel; }
 
 private:
+    const CancelToken* cancel_;
     ProgramWatch* watch_ = nullptr;
 };
 

@@ -83,9 +83,15 @@ TEST_F(ConversionRun, TwoMonoRunOfTheDefaultsLogsEveryStep) {
           {"$temp_1.wav = left.wav + right.wav", "$temp_2.wav = $temp_1.wav * 0.70",
            "movie_FR.wav = right.wav - $temp_2.wav"});
     block("Polish Notation  [C] = FL FR  +", {"movie_FC.wav = left.wav + right.wav"});
-    block("Polish Notation [LFE] = FC' 120  ~",
-          {"movie_LFE.wav = movie_FC.wav ~ 120", "\"sox\" \"" + dir.file("out/movie_FC.wav") + "\" \"" +
-                                                     dir.file("out/.~movie_LFE.wav") + "\" lowpass \"120\""});
+    // SoX writes into the run's private folder, whose name is made anew for each run.
+    std::string soxLine;
+    for (const std::string& line : log.lines) {
+        if (line.rfind("\"sox\"", 0) == 0) soxLine = line;
+    }
+    const std::string soxPrefix = "\"sox\" \"" + dir.file("out/movie_FC.wav") + "\" \"" + dir.file("out/.wexlo-");
+    EXPECT_EQ(soxLine.rfind(soxPrefix, 0), 0u) << soxLine;
+    EXPECT_TRUE(soxLine.ends_with("/movie_LFE.wav\" lowpass \"120\"")) << soxLine;
+    block("Polish Notation [LFE] = FC' 120  ~", {"movie_LFE.wav = movie_FC.wav ~ 120", soxLine});
     block("Polish Notation [SL] = FL FR  -0.08  ^",
           {"$temp_1.wav = left.wav - right.wav", "movie_SL.wav = Delay($temp_1.wav,0.08)"});
     block("Polish Notation [SR] = FR FL  -0.08  ^",
@@ -95,8 +101,9 @@ TEST_F(ConversionRun, TwoMonoRunOfTheDefaultsLogsEveryStep) {
 
     // Channel ends 25, 50, 58.33, 66.67, 83.33, 100, shared among each channel's operations.
     EXPECT_EQ(log.positions, (std::vector<int>{8, 19, 25, 33, 44, 50, 58, 66, 75, 83, 91, 100, 100}));
-    ASSERT_EQ(runner.lines.size(), 2u);
-    EXPECT_EQ(runner.lines.back(), "cmd.exe /c del \"" + dir.file("out/") + "$temp_*.wav\"");
+    // The temporary files went with the private folder: no pattern was handed to del.
+    ASSERT_EQ(runner.lines.size(), 1u);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.file("out")), {}).size(), 6u);
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(outputNames()[static_cast<std::size_t>(i)])) << i;
     // The user's own inputs are neither removed nor renamed.
     EXPECT_TRUE(fs::exists(fields.inputFL));
@@ -125,14 +132,27 @@ TEST_F(ConversionRun, ChannelValuesFollowTheFormulas) {
 
 TEST_F(ConversionRun, EmptyFormulasAreLoggedEmptyAndProduceNothing) {
     monoInputs();
-    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaSL = state.formulaSR = "";
+    state.formulaLFE = "FL*2";
     const RunReport report = runConversion(context);
     EXPECT_TRUE(report.succeeded());
-    EXPECT_EQ(state.operatorsTotal, 1.0f);
     EXPECT_EQ(log.lines[10 + 2], "Polish Notation [FL] = ");
-    EXPECT_EQ(log.lines[10 + 5 * 3 + 2], "Polish Notation [SR] = ");
-    EXPECT_EQ(log.lines.size(), 10u + 18u + 3u);
+    EXPECT_EQ(log.lines[10 + 5 * 3 + 1 + 2], "Polish Notation [SR] = ");
+    EXPECT_EQ(log.lines.size(), 10u + 18u + 1u + 3u);
     EXPECT_FALSE(fs::exists(fields.outFL));
+    EXPECT_TRUE(fs::exists(fields.outLFE));
+}
+
+TEST_F(ConversionRun, NoFormulaAtAllIsSaidAndIsNoSuccess) {
+    stereoSong();
+    fields.outputPath = dir.file("movie.wav");
+    state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    const RunReport report = runConversion(real);
+    EXPECT_TRUE(report.noFormula);
+    EXPECT_FALSE(report.succeeded());
+    EXPECT_EQ(log.lines.back(), "No formula: all six formulas are empty, so the run has nothing to make");
+    EXPECT_EQ(messages.errors, std::vector<std::string>{log.lines.back()});
+    EXPECT_FALSE(fs::exists(dir.file("song_L.wav")));  // nothing was split
 }
 
 TEST_F(ConversionRun, StereoModeSplitsBesideTheSourceAndRemovesTheHalves) {
@@ -222,7 +242,7 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     EXPECT_FALSE(fs::exists(fields.outLFE));
 }
 
-TEST_F(ConversionRun, CleanUpWithADoubleQuoteInAPathIsRefused) {
+TEST_F(ConversionRun, CopyWithADoubleQuoteInAPathIsRefused) {
     monoInputs();
     fs::create_directory(dir.file("out\"x"));
     fields.outputPath = dir.file("out\"x/movie.wav");
@@ -232,19 +252,20 @@ TEST_F(ConversionRun, CleanUpWithADoubleQuoteInAPathIsRefused) {
     EXPECT_TRUE(runner.lines.empty());
     EXPECT_EQ(report.failedChannels, std::vector<std::string>{"FR"});
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
-                        "Refused to run the command: the value " + dir.file("out\"x/") + "$temp_*.wav contains a double quote"),
+                        "Refused to run the command: the value " + fields.outFR + " contains a double quote"),
               log.lines.end());
 }
 
-TEST_F(ConversionRun, OutputPathWithoutFullStopNamesChannelsByTag) {
-    fields.outputPath = "noextension";
-    fields.inputFR = "right.wav";
+TEST_F(ConversionRun, OutputPathWithoutFullStopKeepsItsWholeName) {
+    monoInputs();
+    fields.outputPath = dir.file("out/mix");
     state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
-    runConversion(context);
-    EXPECT_EQ(fields.outFL, "_FL.wav");
-    EXPECT_EQ(fields.outAc3_1, ".ac3");
-    EXPECT_EQ(fields.outMux, ".mux");
-    EXPECT_EQ(runner.lines.front(), "cmd.exe /c del \"$temp_*.wav\"");
+    state.formulaFC = "FL+FR";
+    EXPECT_TRUE(runConversion(context).succeeded());
+    EXPECT_EQ(fields.outFL, dir.file("out/mix_FL.wav"));
+    EXPECT_EQ(fields.outAc3_1, dir.file("out/mix.ac3"));
+    EXPECT_EQ(fields.outMux, dir.file("out/mix.mux"));
+    EXPECT_TRUE(fs::exists(dir.file("out/mix_FC.wav")));
 }
 
 }  // namespace

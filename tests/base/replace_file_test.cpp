@@ -74,5 +74,28 @@ TEST(StagingPath, SitsBesideTheFinalName) {
     EXPECT_EQ(stagingPathFor("out.wav"), ".~out.wav");
 }
 
+TEST(StagingPath, FitsTheFileNameLimit) {
+    testing::TempDir dir;
+    const std::string path = dir.file(std::string(254, 'n'));
+    const std::string staging = stagingPathFor(path);
+    EXPECT_LE(std::filesystem::path(staging).filename().string().size(), 255u);
+    ReplaceFile replace(path);
+    ASSERT_TRUE(writeAll(replace.openStream(), "long"));
+    ASSERT_TRUE(replace.commit());
+    EXPECT_EQ(contentsOf(path), "long");
+}
+
+TEST(ReplaceFile, ALinkAtTheStagingNameIsRemovedNotFollowed) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.wxl");
+    writeText(dir.file("victim"), "keep me");
+    std::filesystem::create_symlink(dir.file("victim"), stagingPathFor(path));
+    ReplaceFile replace(path);
+    ASSERT_TRUE(writeAll(replace.openStream(), "mine"));
+    ASSERT_TRUE(replace.commit());
+    EXPECT_EQ(contentsOf(dir.file("victim")), "keep me");
+    EXPECT_EQ(contentsOf(path), "mine");
+}
+
 }  // namespace
 }  // namespace wexlo

@@ -192,5 +192,39 @@ TEST_P(BadInput, FailsWithAMessageAndWritesNoAc3File) {
 INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BadInputCase>& row) { return row.param.name; });
 
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An output named like an input would replace that WAV file with AC3 data; a
+// folder cannot be an AC3 file. Both are refused before anything is encoded.
+TEST(BadOutput, AnInputOrAFolderIsRefusedAndLeftAsItWas) {
+    TempDir dir;
+    ToneFile tone;
+    tone.seconds = 0.2;
+    const auto files = WriteChannelTones(dir, tone);
+    WriteChannelList(dir.file("movie.mux"), files);
+    std::filesystem::create_directory(dir.file("folder.ac3"));
+    const std::string fcBefore = Contents(files[2]);
+    const struct {
+        std::vector<std::string> command;
+        const char* message;
+    } cases[] = {
+        {SwitchCommand(files, files[2]), "is the FC input"},
+        {MuxCommand(dir.file("movie.mux"), dir.path().string() + "/./" + std::filesystem::path(files[2]).filename().string()),
+         "is the FC input"},
+        {SwitchCommand(files, dir.file("folder.ac3")), "is a folder"},
+        {MuxCommand(dir.file("movie.mux"), dir.file("folder.ac3")), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunProcess(c.command, dir.path());
+        EXPECT_EQ(run.exitCode, 1) << c.command.front();
+        EXPECT_THAT(run.err, ::testing::HasSubstr(c.message));
+        EXPECT_EQ(Contents(files[2]), fcBefore);
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ac3")));
+    }
+}
+
 }  // namespace
 }  // namespace wexlo::testing

@@ -26,9 +26,9 @@ TEST(OperandTable, NamesFilesExactlyAsWritten) {
     fields.outputPath = "/take.2/movie";
     EXPECT_EQ(operandFile("FL", fields), "/in/l.wav");
     EXPECT_EQ(operandFile("FR", fields), "/in/r.wav");
-    // No full stop in the file name: the one in the folder name counts.
-    EXPECT_EQ(operandFile("LFE'", fields), "/take_LFE.wav");
-    EXPECT_EQ(operandFile("SR'", fields), "/take_SR.wav");
+    // No full stop in the file name: the one in the folder name does not count.
+    EXPECT_EQ(operandFile("LFE'", fields), "/take.2/movie_LFE.wav");
+    EXPECT_EQ(operandFile("SR'", fields), "/take.2/movie_SR.wav");
     for (const char* name : {"fl", "FL ", "FC", "0.7", "X'"}) EXPECT_FALSE(operandFile(name, fields)) << name;
 }
 

@@ -104,5 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ClosedTooEarlyThenOpened", ")(FL+FR", {"More closing parenthesis in the formula )(FL+FR"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(PolishMessages, QuoteAtMostTheFirst200Characters) {
+    EXPECT_EQ(formulaForMessage("(FL+FR"), "(FL+FR");
+    EXPECT_EQ(formulaForMessage(std::string(200, 'F')), std::string(200, 'F'));
+    EXPECT_EQ(formulaForMessage(std::string(5000, '(')), std::string(200, '(') + "... (5000 characters)");
+    // A character of two bytes across the cut is left out whole.
+    EXPECT_EQ(formulaForMessage(std::string(199, 'F') + "\xC3\xA9" + "F"), std::string(199, 'F') + "... (202 characters)");
+
+    ProjectState state;
+    testing::ScriptedMessages messages;
+    EXPECT_FALSE(convertToPolish(state, messages, std::string(300, '(') + "FL"));
+    ASSERT_EQ(messages.errors.size(), 1u);
+    EXPECT_EQ(messages.errors[0], "Missing closing parenthesis in the formula " + std::string(200, '(') +
+                                      "... (302 characters)");
+    EXPECT_TRUE(convertToPolish(state, messages, "(FL+FR)*0.7"));
+}
+
 }  // namespace
 }  // namespace wexlo

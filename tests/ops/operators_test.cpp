@@ -208,7 +208,7 @@ TEST_F(Operators, DelaySpansManyBlocks) {
 TEST_F(Operators, MissingInputIsReportedAndLeavesNoFile) {
     EXPECT_FALSE(ScaleVolume(context, dir.file("missing.wav"), dir.file("out.wav"), 0.5f));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1], "Cannot read " + dir.file("missing.wav") + ": Couldn't open file");
+    EXPECT_EQ(log.lines[1], "Cannot read " + dir.file("missing.wav") + ": No such file or directory");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -216,7 +216,7 @@ TEST_F(Operators, UncreatableOutputIsReported) {
     const auto in = mono("in.wav", {1, 2, 3});
     EXPECT_FALSE(DelayWave(context, in, dir.file("no/such/folder/out.wav"), 1.0f));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1], "Cannot write " + dir.file("no/such/folder/out.wav") + ": Couldn't open output file");
+    EXPECT_EQ(log.lines[1], "Cannot write " + dir.file("no/such/folder/out.wav") + ": No such file or directory");
 }
 
 TEST_F(Operators, OutputNamedLikeItsInputReadsTheInputIntact) {

@@ -68,8 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Split, UnreadableSourceIsReportedAndWritesNothing) {
     EXPECT_FALSE(SplitStereo(context, dir.file("missing.wav"), dir.file("l.wav"), dir.file("r.wav")));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot read " + dir.file("missing.wav") + ": Couldn't open file"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot read " + dir.file("missing.wav") + ": No such file or directory"});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(Split, NeverReplacesAFileUnderASplitName) {
+    // The right name is taken: the left file it had begun is removed again.
+    std::filesystem::create_symlink(dir.file("victim.wav"), dir.file("r.wav"));
+    EXPECT_FALSE(split({1000, -1000}, 2));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot write " + dir.file("r.wav") + ": the file already exists"});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("l.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("victim.wav")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("r.wav")));
 }
 
 }  // namespace

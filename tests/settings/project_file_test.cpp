@@ -162,16 +162,17 @@ TEST(ProjectState, DefaultsOnlyWhenAllSixAreEmptyAndNewKeepsDerivedNames) {
     setDefaultFormulas(state);
     EXPECT_EQ(state.formulaLFE, "FC'~120");
 
+    // Only a full stop in the file name starts an extension.
     fields.outputPath = "/a.b/out";
     deriveOutputNames(fields);
-    EXPECT_EQ(fields.outFL, "/a_FL.wav");
+    EXPECT_EQ(fields.outFL, "/a.b/out_FL.wav");
     state.projectPath = "/p.wxl";
     state.soxPath = "sox";
     clearForNewProject(state, fields);
     EXPECT_EQ(state.formulaLFE, "");
     EXPECT_EQ(state.soxPath, "");
     EXPECT_EQ(fields.outputPath, "");
-    EXPECT_EQ(fields.outFL, "/a_FL.wav");
+    EXPECT_EQ(fields.outFL, "/a.b/out_FL.wav");
     EXPECT_EQ(state.projectPath, "/p.wxl");
 }
 

@@ -1,6 +1,11 @@
 #include "tools/builtin_commands.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,28 @@ TEST_F(Builtin, CopyReplacesTheDestinationAndKeepsTheSource) {
     EXPECT_TRUE(result.succeeded()) << result.message;
     EXPECT_EQ(readFile(dir.file("out dir/m_FL.wav")), std::string("RIFF\0\x01\x02", 7));
     EXPECT_EQ(readFile(dir.file("in.wav")), std::string("RIFF\0\x01\x02", 7));
+}
+
+// A copy that fails part-way (here a file-size limit stands for a full disk)
+// leaves the destination as it was and no partial file anywhere.
+TEST_F(Builtin, ACopyThatFailsPartWayLeavesTheDestinationAsItWas) {
+    writeFile(dir.file("in.wav"), std::string(200000, 'x'));
+    writeFile(dir.file("out.wav"), "earlier");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const CommandResult result = CommandInterpreter().run("copy " + quoted(dir.file("in.wav")) + " " +
+                                                              quoted(dir.file("out.wav")));
+        _exit(result.exitStatus == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail";
+    EXPECT_EQ(readFile(dir.file("out.wav")), "earlier");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"in.wav", "out.wav"}));
 }
 
 TEST_F(Builtin, CopyOntoItselfFailsAndKeepsTheFile) {

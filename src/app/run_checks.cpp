@@ -1,0 +1,56 @@
+#include "app/run_checks.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "base/file_checks.h"
+#include "project/channels.h"
+
+namespace wexlo {
+namespace {
+
+std::vector<const std::string*> inputsOf(const WindowFields& fields, bool stereoMode) {
+    if (stereoMode) return {&fields.stereoInput};
+    std::vector<const std::string*> inputs;
+    for (const std::string* input : {&fields.inputFL, &fields.inputFR}) {
+        if (!input->empty()) inputs.push_back(input);
+    }
+    return inputs;
+}
+
+}  // namespace
+
+std::optional<std::string> checkInputFiles(const WindowFields& fields, bool stereoMode) {
+    for (const std::string* input : inputsOf(fields, stereoMode)) {
+        if (auto problem = inputFileProblem(*input)) return "Cannot read " + *input + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
+                                                     bool stereoMode) {
+    for (const std::string* input : inputsOf(fields, stereoMode)) {
+        for (const ChannelInfo& channel : kChannels) {
+            const std::string& output = names.*channel.outputName;
+            if (sameFile(output, *input)) {
+                return "The output " + output + " is the input " + *input +
+                       ": the run would overwrite its own input; choose another output path";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, const std::string& rightPath) {
+    for (const std::string* path : {&leftPath, &rightPath}) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(*path, error))) {
+            return "The split file " + *path +
+                   " already exists: the split would replace it (a run that was interrupted may have left it); "
+                   "move or remove it first";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace wexlo

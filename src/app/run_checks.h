@@ -1,0 +1,27 @@
+#pragma once
+// What a run checks before its first channel, so that it never destroys,
+// mixes or fakes a user's audio: inputs that are regular files, outputs that
+// are not its own inputs, split names that are free, and a writable output
+// folder. Each check gives the one line that says what is wrong, naming the
+// files, or nothing.
+
+#include <optional>
+#include <string>
+
+#include "project/project_state.h"
+
+namespace wexlo {
+
+// The inputs the run will read: the stereo file in stereo mode, otherwise the
+// mono files that are given. Each must be a regular file that can be read.
+std::optional<std::string> checkInputFiles(const WindowFields& fields, bool stereoMode);
+
+// No channel file of `names` (derived from the output path) may be one of the
+// inputs, by any spelling of its path.
+std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
+                                                     bool stereoMode);
+
+// Stereo mode: the split names must not exist, as the split never replaces a file.
+std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, const std::string& rightPath);
+
+}  // namespace wexlo

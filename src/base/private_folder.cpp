@@ -1,0 +1,105 @@
+#include "base/private_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "base/paths.h"
+
+namespace wexlo {
+
+bool PrivateFolder::create(const std::string& directory) {
+    remove();
+    std::string pattern = directory + ".wexlo-XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    if (::mkdtemp(text.data()) == nullptr) return false;  // made with mode 0700
+    path_ = std::string(text.data()) + kDirectorySeparator;
+    return true;
+}
+
+bool PrivateFolder::createFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    // The mode of any file the program writes: a channel file staged here keeps it when renamed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+void PrivateFolder::remove() {
+    if (path_.empty()) return;
+    // Only this process writes here, and only files: no listing races, no subfolders.
+    if (DIR* folder = ::opendir(path_.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(folder);
+        for (const std::string& name : names) ::unlink((path_ + name).c_str());
+    }
+    ::rmdir(path_.c_str());
+    path_.clear();
+}
+
+namespace {
+
+// ".~" + the base's file name + ".lock", or a digest of the name when that is too long.
+std::string lockPathFor(const std::string& outputBase) {
+    std::string name = fileNamePart(outputBase);
+    if (name.size() + 7 > NAME_MAX) {
+        char digest[32];
+        std::snprintf(digest, sizeof digest, "%016zx", std::hash<std::string>{}(name));
+        name = digest;
+    }
+    return directoryPart(outputBase) + ".~" + name + ".lock";
+}
+
+}  // namespace
+
+bool OutputLock::acquire(const std::string& outputBase) {
+    release();
+    const std::string path = lockPathFor(outputBase);
+    // A run that ends removes the lock file; a lock taken on a file that has
+    // just been removed would guard nothing, so the name is checked again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+        ::close(fd);
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+void OutputLock::release() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+}  // namespace wexlo
