@@ -15,9 +15,9 @@ void ConsoleLog::clearBar() {
 
 void ConsoleLog::appendLine(const std::string& text) {
     clearBar();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), lines_);
+    std::fputc('\n', lines_);
+    std::fflush(lines_);
 }
 
 void ConsoleLog::setProgress(int position) {

@@ -13,6 +13,7 @@
 #include "report/high_pass.h"
 #include "report/loudness_meter.h"
 #include "report/set_sums.h"
+#include "report/true_peak.h"
 
 namespace wexlo {
 
@@ -166,6 +167,7 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     float* const right = &sourceValues[kBlockFrames];
 
     std::array<PeakSums, 6> peaks;
+    std::array<TruePeak, 6> truePeaks;
     FoldDownSums foldDownSums;
     CorrelationSums surroundSums;
     const bool lfeFilterable = 2.0 * kLfeCornerHz < rate;
@@ -179,6 +181,7 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
             float* values = &channelValues[c * kBlockFrames];
             if (!readers[c].read(values, n, error)) return std::nullopt;
             peaks[c].add(values, n);
+            truePeaks[c].add(values, n);
             for (std::size_t i = 0; i < n; ++i) setFrames[6 * i + c] = values[i];
         }
         setMeter.add(setFrames.data(), n);
@@ -206,8 +209,7 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
         row.path = files.channels[c];
         row.frames = readers[c].frames();
         row.peakDbfs = amplitudeDb(peaks[c].peak);
-        // The true peak is never below the sample peak.
-        row.truePeakDbtp = amplitudeDb(std::max(setMeter.truePeak(c), static_cast<double>(peaks[c].peak)));
+        row.truePeakDbtp = amplitudeDb(truePeaks[c].peak());  // never below the sample peak
         row.clippedSamples = peaks[c].clipped;
     }
     report.loudnessLufs = setMeter.integratedLufs();
