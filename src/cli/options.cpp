@@ -135,7 +135,8 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
             auto value = takeValue();
             if (!value) return std::nullopt;
             std::string problem;
-            if (option->check != nullptr && !option->check(*value, problem)) {
+            // An empty value clears what a project or config.ini set.
+            if (option->check != nullptr && !value->empty() && !option->check(*value, problem)) {
                 error = name + ": " + problem;
                 return std::nullopt;
             }

@@ -91,7 +91,13 @@ int runRunnerJob(const RunnerOptions& options) {
         }
     }
     for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
-    if (options.report && !namesInputs(options)) return reportEarlierRun(fields, options.json);
+    if (options.report && !namesInputs(options)) {
+        if (options.encode != 0) {
+            std::fprintf(stderr, "wexlo-run: --encode needs a run: give an input or a project\n");
+            return 2;
+        }
+        return reportEarlierRun(fields, options.json);
+    }
 
     // The AC3 values may come from a project file: a bad one is told before the
     // run, not after it.

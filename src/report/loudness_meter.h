@@ -1,5 +1,5 @@
 #pragma once
-// BS.1770 loudness and true peak of interleaved frames, through libebur128.
+// BS.1770 loudness of interleaved frames (and, on request, true peak), through libebur128.
 
 #include <cstddef>
 #include <cstdint>

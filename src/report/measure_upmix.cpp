@@ -1,5 +1,5 @@
 // One pass over the six channel files and the source, block by block: the
-// report's own sums and libebur128's meters see the same blocks.
+// sums, the true peaks and the loudness meters see the same blocks.
 
 #include "report/measure_upmix.h"
 
@@ -11,7 +11,7 @@
 
 #include "report/block_reader.h"
 #include "report/high_pass.h"
-#include "report/loudness_meter.h"
+#include "report/gated_loudness.h"
 #include "report/set_sums.h"
 #include "report/true_peak.h"
 
@@ -23,8 +23,8 @@ constexpr std::size_t kBlockFrames = 4096;
 constexpr std::size_t kLfe = 3, kSl = 4, kSr = 5;
 constexpr double kLfeCornerHz = 120.0;
 
-const std::vector<SpeakerRole> kSetRoles{SpeakerRole::Left,   SpeakerRole::Right,        SpeakerRole::Center,
-                                         SpeakerRole::Unused, SpeakerRole::LeftSurround, SpeakerRole::RightSurround};
+// BS.1770 channel weights: the surrounds +1.5 dB, the LFE not counted.
+const std::vector<double> kSetWeights{1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
 
 double amplitudeDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
@@ -140,13 +140,13 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     }
     const bool foldDown = source && source->sampleRate() == rate;
 
-    LoudnessMeter setMeter;
-    if (!setMeter.start(kSetRoles, rate, error)) {
+    GatedLoudness setMeter;
+    if (!setMeter.start(kSetWeights, rate, error)) {
         error = "The channel files: " + error;
         return std::nullopt;
     }
-    LoudnessMeter sourceMeter;
-    if (source && !sourceMeter.start({SpeakerRole::Left, SpeakerRole::Right}, source->sampleRate(), error)) {
+    GatedLoudness sourceMeter;
+    if (source && !sourceMeter.start({1.0, 1.0}, source->sampleRate(), error)) {
         error = "The source: " + error;
         return std::nullopt;
     }
@@ -158,13 +158,12 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
 
     // Every buffer is sized here; the loop below allocates nothing.
     std::vector<float> channelValues(6 * kBlockFrames);
-    std::vector<float> setFrames(6 * kBlockFrames);
     std::vector<float> sourceValues(2 * kBlockFrames);
-    std::vector<float> sourceFrames(2 * kBlockFrames);
     std::array<const float*, 6> channel;
     for (std::size_t c = 0; c < 6; ++c) channel[c] = &channelValues[c * kBlockFrames];
     float* const left = &sourceValues[0];
     float* const right = &sourceValues[kBlockFrames];
+    const std::array<const float*, 2> sourceChannels{left, right};
 
     std::array<PeakSums, 6> peaks;
     std::array<TruePeak, 6> truePeaks;
@@ -182,9 +181,8 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
             if (!readers[c].read(values, n, error)) return std::nullopt;
             peaks[c].add(values, n);
             truePeaks[c].add(values, n);
-            for (std::size_t i = 0; i < n; ++i) setFrames[6 * i + c] = values[i];
         }
-        setMeter.add(setFrames.data(), n);
+        setMeter.add(channel.data(), n);
 
         const float* lfe = channel[kLfe];
         for (std::size_t i = 0; i < n; ++i) lfeEnergy += static_cast<double>(lfe[i]) * lfe[i];
@@ -193,11 +191,7 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
 
         if (source) {
             if (!source->read(left, right, n, error)) return std::nullopt;
-            for (std::size_t i = 0; i < n; ++i) {
-                sourceFrames[2 * i] = left[i];
-                sourceFrames[2 * i + 1] = right[i];
-            }
-            sourceMeter.add(sourceFrames.data(), n);
+            sourceMeter.add(sourceChannels.data(), n);
             if (foldDown) foldDownSums.add(channel, left, right, n);
         }
         done += n;

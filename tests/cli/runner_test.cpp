@@ -69,6 +69,8 @@ TEST(RunnerOptions, Ac3ValuesAreCheckedWhenTheCommandLineIsRead) {
     for (const auto& [option, value] : options->values) applyValue(*option, value, state, fields);
     EXPECT_EQ(state.ac3BitRate, "640");
     EXPECT_EQ(state.dialNorm, "-27");
+    // An empty value clears one a project file set.
+    EXPECT_TRUE(parseRunnerOptions({"--ac3-bitrate", "", "--dialnorm="}, error)) << error;
 
     const struct {
         std::vector<std::string> arguments;
