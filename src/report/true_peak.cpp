@@ -2,10 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace wexlo {
 
 namespace {
+
+TruePeak::Phases designPhases() {
+    constexpr double kCentre = 6.0;     // taps back to the sample phase 0 reproduces
+    constexpr double kHalfWidth = 6.5;  // of the Hann window, just beyond the outermost tap
+    TruePeak::Phases phases{};
+    for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
+        double taps[TruePeak::kTaps];
+        double sum = 0.0;
+        for (std::size_t j = 0; j < TruePeak::kTaps; ++j) {
+            const double t = static_cast<double>(j) - kCentre + static_cast<double>(p) / static_cast<double>(TruePeak::kPhases);
+            const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            taps[j] = sinc * 0.5 * (1.0 + std::cos(std::numbers::pi * t / kHalfWidth));
+            sum += taps[j];
+        }
+        for (std::size_t j = 0; j < TruePeak::kTaps; ++j) phases[p][j] = static_cast<float>(taps[j] / sum);
+    }
+    return phases;
+}
 
 constexpr std::size_t kHistory = TruePeak::kTaps - 1;
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
@@ -23,21 +42,13 @@ float largestGain() {
     return gain;
 }
 
-const float kGain = largestGain();
-
 }  // namespace
 
-// BS.1770-4, Annex 2, Table 1: the 48 coefficients, phase by phase.
-const std::array<std::array<float, TruePeak::kTaps>, TruePeak::kPhases> TruePeak::kCoefficients{{
-    {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
-     0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f},
-    {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
-     0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f, 0.0330810546875f, -0.0189208984375f},
-    {-0.0189208984375f, 0.0330810546875f, -0.0582275390625f, 0.1015625000000f, -0.2003173828125f, 0.7797851562500f,
-     0.4650878906250f, -0.1665039062500f, 0.0891113281250f, -0.0517578125000f, 0.0292968750000f, -0.0291748046875f},
-    {-0.0083007812500f, 0.0148925781250f, -0.0266113281250f, 0.0476074218750f, -0.1022949218750f, 0.9721679687500f,
-     0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f, 0.0109863281250f, 0.0017089843750f},
-}};
+const TruePeak::Phases TruePeak::kCoefficients = designPhases();
+
+namespace {
+const float kGain = largestGain();
+}  // namespace
 
 TruePeak::TruePeak() : window_(kHistory, 0.0f) {}
 
@@ -64,7 +75,9 @@ void TruePeak::add(const float* values, std::size_t count) {
 // history in front, x[k - j] is window[k + kHistory - j].
 void TruePeak::addRun(const float* window, std::size_t count) {
     float output[kRun];
-    for (const auto& phase : kCoefficients) {
+    // Phase 0 gives the samples themselves, already in the peak.
+    for (std::size_t p = 1; p < kPhases; ++p) {
+        const auto& phase = kCoefficients[p];
         std::fill(output, output + count, 0.0f);
         for (std::size_t j = 0; j < kTaps; ++j) {
             const float c = phase[j];

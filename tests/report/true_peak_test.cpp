@@ -86,12 +86,16 @@ TEST_P(TruePeakAgainstLibebur128, AgreesWithinAFewHundredthsOfADecibel) {
 INSTANTIATE_TEST_SUITE_P(Signals, TruePeakAgainstLibebur128, ::testing::ValuesIn(signalCases()),
                          [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 
-// The quarter-rate sine 45 degrees off its samples peaks 3 dB above them.
+// The quarter-rate sine 45 degrees off its samples peaks 3 dB above them. It
+// fades in, so that no abrupt start rings above the steady peak.
 TEST(TruePeak, FindsThePeakBetweenSamples) {
-    const std::vector<float> samples = sineWave(0.5, 12000, std::numbers::pi / 4, 4800);
+    std::vector<float> samples = sineWave(0.5, 12000, std::numbers::pi / 4, 4800);
+    for (std::size_t i = 0; i < 480; ++i) {
+        samples[i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / 480.0));
+    }
     TruePeak meter;
     meter.add(samples.data(), samples.size());
-    EXPECT_NEAR(20.0 * std::log10(meter.peak()), 20.0 * std::log10(0.5), 0.1);
+    EXPECT_NEAR(20.0 * std::log10(meter.peak()), 20.0 * std::log10(0.5), 0.05);
     float samplePeak = 0.0f;
     for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
     EXPECT_NEAR(20.0 * std::log10(samplePeak), 20.0 * std::log10(0.5) - 3.01, 0.01);
