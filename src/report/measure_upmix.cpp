@@ -11,6 +11,7 @@
 
 #include "report/block_reader.h"
 #include "report/high_pass.h"
+#include "report/loudness_worker.h"
 #include "report/gated_loudness.h"
 #include "report/set_sums.h"
 #include "report/true_peak.h"
@@ -156,14 +157,19 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     for (const BlockReader& reader : readers) report.frames = std::max(report.frames, reader.frames());
     const std::uint64_t total = std::max(report.frames, source ? source->frames() : 0);
 
-    // Every buffer is sized here; the loop below allocates nothing.
-    std::vector<float> channelValues(6 * kBlockFrames);
-    std::vector<float> sourceValues(2 * kBlockFrames);
-    std::array<const float*, 6> channel;
-    for (std::size_t c = 0; c < 6; ++c) channel[c] = &channelValues[c * kBlockFrames];
-    float* const left = &sourceValues[0];
-    float* const right = &sourceValues[kBlockFrames];
-    const std::array<const float*, 2> sourceChannels{left, right};
+    // Every buffer is sized here; the loop below allocates nothing. Two of each:
+    // the loudness worker measures one block while the next is read into the other.
+    struct Buffers {
+        std::vector<float> channelValues = std::vector<float>(6 * kBlockFrames);
+        std::vector<float> sourceValues = std::vector<float>(2 * kBlockFrames);
+        std::array<const float*, 6> channel{};
+        std::array<const float*, 2> sourceChannels{};
+    };
+    std::array<Buffers, 2> buffers;
+    for (Buffers& b : buffers) {
+        for (std::size_t c = 0; c < 6; ++c) b.channel[c] = &b.channelValues[c * kBlockFrames];
+        b.sourceChannels = {&b.sourceValues[0], &b.sourceValues[kBlockFrames]};
+    }
 
     std::array<PeakSums, 6> peaks;
     std::array<TruePeak, 6> truePeaks;
@@ -174,27 +180,34 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     double lfeEnergy = 0.0;
     double lfeAboveEnergy = 0.0;
 
-    for (std::uint64_t done = 0; done < total;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - done));
-        for (std::size_t c = 0; c < 6; ++c) {
-            float* values = &channelValues[c * kBlockFrames];
-            if (!readers[c].read(values, n, error)) return std::nullopt;
-            peaks[c].add(values, n);
-            truePeaks[c].add(values, n);
-        }
-        setMeter.add(channel.data(), n);
+    {
+        LoudnessWorker loudness(setMeter, source ? &sourceMeter : nullptr);
+        std::size_t block = 0;
+        for (std::uint64_t done = 0; done < total; ++block) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - done));
+            Buffers& b = buffers[block % 2];
+            float* const left = &b.sourceValues[0];
+            float* const right = &b.sourceValues[kBlockFrames];
+            bool read = true;
+            for (std::size_t c = 0; c < 6 && read; ++c) read = readers[c].read(&b.channelValues[c * kBlockFrames], n, error);
+            if (read && source) read = source->read(left, right, n, error);
+            // The other buffer is free again once its block is measured.
+            loudness.wait();
+            if (!read) return std::nullopt;
+            loudness.post(b.channel.data(), source ? b.sourceChannels.data() : nullptr, n);
 
-        const float* lfe = channel[kLfe];
-        for (std::size_t i = 0; i < n; ++i) lfeEnergy += static_cast<double>(lfe[i]) * lfe[i];
-        if (lfeFilterable) lfeAboveEnergy += lfeHighPass.filterEnergy(lfe, n);
-        surroundSums.add(channel[kSl], channel[kSr], n);
-
-        if (source) {
-            if (!source->read(left, right, n, error)) return std::nullopt;
-            sourceMeter.add(sourceChannels.data(), n);
-            if (foldDown) foldDownSums.add(channel, left, right, n);
+            for (std::size_t c = 0; c < 6; ++c) {
+                peaks[c].add(b.channel[c], n);
+                truePeaks[c].add(b.channel[c], n);
+            }
+            const float* lfe = b.channel[kLfe];
+            for (std::size_t i = 0; i < n; ++i) lfeEnergy += static_cast<double>(lfe[i]) * lfe[i];
+            if (lfeFilterable) lfeAboveEnergy += lfeHighPass.filterEnergy(lfe, n);
+            surroundSums.add(b.channel[kSl], b.channel[kSr], n);
+            if (foldDown) foldDownSums.add(b.channel, left, right, n);
+            done += n;
         }
-        done += n;
+        loudness.wait();
     }
 
     for (std::size_t c = 0; c < 6; ++c) {
