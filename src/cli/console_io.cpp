@@ -17,9 +17,9 @@ void ConsoleLog::appendLine(const std::string& text) {
     clearBar();
     // A reader that went away (wexlo-run | head -3) ends the log, not the run.
     if (outputClosed_) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed_ = true;
+    std::fwrite(text.data(), 1, text.size(), lines_);
+    std::fputc('\n', lines_);
+    if (std::fflush(lines_) != 0 || std::ferror(lines_)) outputClosed_ = true;
 }
 
 void ConsoleLog::setProgress(int position) {

@@ -2,6 +2,8 @@
 // The runner's faces of RunLog and UserMessages: log lines on standard output,
 // messages and an optional progress bar on standard error.
 
+#include <cstdio>
+
 #include "base/run_log.h"
 #include "base/user_messages.h"
 
@@ -9,7 +11,9 @@ namespace wexlo {
 
 class ConsoleLog : public RunLog {
 public:
-    explicit ConsoleLog(bool showProgress) : showProgress_(showProgress) {}
+    // Log lines go to `lines`: standard output, or standard error when standard
+    // output carries something else (the report as JSON).
+    ConsoleLog(bool showProgress, std::FILE* lines) : showProgress_(showProgress), lines_(lines) {}
     ~ConsoleLog() override;
     void appendLine(const std::string& text) override;
     void setProgressRange() override {}
@@ -18,6 +22,7 @@ public:
 private:
     void clearBar();
     bool showProgress_;
+    std::FILE* lines_;
     bool barShown_ = false;
     bool outputClosed_ = false;
 };

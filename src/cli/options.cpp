@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/ac3_values.h"
+
 namespace wexlo {
 
 const char* const kRunnerUsage =
@@ -20,7 +22,12 @@ const char* const kRunnerUsage =
     "      --editor PATH          wave editor\n"
     "      --ac3-1 PATH           first AC3 encoder\n"
     "      --ac3-2 PATH           second AC3 encoder\n"
+    "      --ac3-bitrate KBPS     AC3 bit rate, 32 to 640 kb/s (the encoders' default: 448)\n"
+    "      --dialnorm DB          AC3 dialogue normalisation, -31 to -1 dB (the encoders' default: -31)\n"
     "      --encode 1|2           after a run without failures, encode with the first or second AC3 encoder\n"
+    "      --report               after a run without failures, measure the six channel files and the source;\n"
+    "                             with no input and no project, measure the files of an earlier run (-o names them)\n"
+    "      --json                 the report as JSON on standard output; log lines go to standard error\n"
     "      --no-config            do not read ./config.ini\n"
     "      --polish FORMULA       print the Polish form and the operator count; run nothing\n"
     "  -q, --quiet                no progress bar\n"
@@ -38,28 +45,31 @@ const char* const kRunnerUsage =
     "      --pending              prints the inputs a batch would run, each ended by a NUL; runs nothing\n"
     "\n"
     "Values apply in this order: default formulas, ./config.ini, --project, the other options.\n"
-    "Exit status: 0 all channels made, 1 a channel or an outside program failed, 2 usage or project file error,\n"
-    "128 + N stopped by signal N (Ctrl-C: 130); the files the run had not finished are removed;\n"
-    "a batch: 0 every input made or skipped, 1 an input failed, 2 a usage error, 130 interrupted.\n";
+    "Exit status: 0 all channels made, 1 a channel, an outside program or the report failed,\n"
+    "2 usage or project file error, 128 + N stopped by signal N (Ctrl-C: 130); the files the run had\n"
+    "not finished are removed; a batch: 0 every input made or skipped, 1 an input failed, 2 a usage error,\n"
+    "130 interrupted.\n";
 
 namespace {
 
 // Every option that sets one value, and the field it sets.
-constexpr std::array<ValueOption, 14> kValueOptions{{
-    {"--stereo", nullptr, &WindowFields::stereoInput},
-    {"--fl", nullptr, &WindowFields::inputFL},
-    {"--fr", nullptr, &WindowFields::inputFR},
-    {"--output", nullptr, &WindowFields::outputPath},
-    {"--formula-fl", &ProjectState::formulaFL, nullptr},
-    {"--formula-fr", &ProjectState::formulaFR, nullptr},
-    {"--formula-fc", &ProjectState::formulaFC, nullptr},
-    {"--formula-lfe", &ProjectState::formulaLFE, nullptr},
-    {"--formula-sl", &ProjectState::formulaSL, nullptr},
-    {"--formula-sr", &ProjectState::formulaSR, nullptr},
-    {"--sox", &ProjectState::soxPath, nullptr},
-    {"--editor", &ProjectState::editPath, nullptr},
-    {"--ac3-1", &ProjectState::ac3Path1, nullptr},
-    {"--ac3-2", &ProjectState::ac3Path2, nullptr},
+constexpr std::array<ValueOption, 16> kValueOptions{{
+    {"--stereo", nullptr, &WindowFields::stereoInput, nullptr},
+    {"--fl", nullptr, &WindowFields::inputFL, nullptr},
+    {"--fr", nullptr, &WindowFields::inputFR, nullptr},
+    {"--output", nullptr, &WindowFields::outputPath, nullptr},
+    {"--formula-fl", &ProjectState::formulaFL, nullptr, nullptr},
+    {"--formula-fr", &ProjectState::formulaFR, nullptr, nullptr},
+    {"--formula-fc", &ProjectState::formulaFC, nullptr, nullptr},
+    {"--formula-lfe", &ProjectState::formulaLFE, nullptr, nullptr},
+    {"--formula-sl", &ProjectState::formulaSL, nullptr, nullptr},
+    {"--formula-sr", &ProjectState::formulaSR, nullptr, nullptr},
+    {"--sox", &ProjectState::soxPath, nullptr, nullptr},
+    {"--editor", &ProjectState::editPath, nullptr, nullptr},
+    {"--ac3-1", &ProjectState::ac3Path1, nullptr, nullptr},
+    {"--ac3-2", &ProjectState::ac3Path2, nullptr, nullptr},
+    {"--ac3-bitrate", &ProjectState::ac3BitRate, nullptr, &parseAc3BitRate},
+    {"--dialnorm", &ProjectState::dialNorm, nullptr, &parseDialNorm},
 }};
 
 bool parseJobs(const std::string& text, int& jobs) {
@@ -90,6 +100,17 @@ const ValueOption* findValueOption(const std::string& name) {
 void applyValue(const ValueOption& option, const std::string& value, ProjectState& state, WindowFields& fields) {
     if (option.stateField != nullptr) state.*option.stateField = value;
     else fields.*option.windowField = value;
+}
+
+bool namesInputs(const RunnerOptions& options) {
+    if (options.project) return true;
+    for (const auto& [option, value] : options.values) {
+        if (option->windowField == &WindowFields::stereoInput || option->windowField == &WindowFields::inputFL ||
+            option->windowField == &WindowFields::inputFR) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -140,6 +161,7 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
         else if (name == "--version") options.version = true;
         else if (name == "--quiet") options.quiet = true;
         else if (name == "--no-config") options.readConfig = false;
+        else if (name == "--report") options.report = true;
         else if (name == "--project" || name == "--polish" || name == "--encode") {
             auto value = takeValue();
             if (!value) return std::nullopt;
@@ -158,11 +180,21 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
             }
             auto value = takeValue();
             if (!value) return std::nullopt;
+            std::string problem;
+            // An empty value clears what a project or config.ini set.
+            if (option->check != nullptr && !value->empty() && !option->check(*value, problem)) {
+                error = name + ": " + problem;
+                return std::nullopt;
+            }
             options.values.emplace_back(option, *value);
             if (name == "--output") continue;  // each run of a batch gets its own
         }
         options.runArguments.insert(options.runArguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(first),
                                     arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    if (options.json && !options.report && options.inputs.empty()) {
+        error = "--json prints the report: give --report too";
+        return std::nullopt;
     }
     return options;
 }

@@ -15,6 +15,8 @@ struct ValueOption {
     const char* name;  // the long name, "--stereo"
     std::string ProjectState::*stateField;
     std::string WindowFields::*windowField;
+    // Checks the value when the command line is read; none for free text.
+    std::optional<int> (*check)(const std::string& value, std::string& error);
 };
 
 // Stores `value` in the field the option names.
@@ -28,6 +30,9 @@ struct RunnerOptions {
     std::optional<std::string> project;
     std::optional<std::string> polish;  // --polish: convert and print, run nothing
     int encode = 0;                     // 0: none, 1: first AC3 encoder, 2: second
+    bool report = false;                // --report: measure the six channel files (and the source)
+    // --json: the report as JSON with the log on standard error; in a batch, the summary as JSON
+    bool json = false;
     // Options with their values, in the order given; applied after the project file.
     std::vector<std::pair<const ValueOption*, std::string>> values;
 
@@ -37,7 +42,6 @@ struct RunnerOptions {
     bool recursive = false;
     bool force = false;
     bool verbose = false;
-    bool json = false;
     bool pending = false;  // --pending: print the inputs a batch would run; run nothing
     // The arguments as given, less the FILE arguments, -o and the batch's own
     // options: what each run of a batch is started with.
@@ -46,6 +50,10 @@ struct RunnerOptions {
 
 // The option that sets one value, by its long name; nullptr for any other name.
 const ValueOption* findValueOption(const std::string& name);
+
+// True when the options name an input or a project: --report then follows a run;
+// without one it measures an earlier run's files.
+bool namesInputs(const RunnerOptions& options);
 
 // Parses argv[1..]; on a usage error returns the message in `error`.
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error);

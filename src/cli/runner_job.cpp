@@ -5,13 +5,17 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/conversion_run.h"
 #include "base/interrupts.h"
 #include "cli/console_io.h"
+#include "base/ac3_values.h"
 #include "formula/polish.h"
 #include "project/project_state.h"
+#include "report/measure_upmix.h"
+#include "report/report_format.h"
 #include "settings/project_file.h"
 #include "tools/command_interpreter.h"
 #include "tools/editor_encoders.h"
@@ -23,6 +27,46 @@ int printPolish(ProjectState& state, ConsoleMessages& messages, const std::strin
     convertToPolish(state, messages, formula);
     std::printf("%s\n%d\n", state.parsedPolish.c_str(), static_cast<int>(state.parsedOperatorCount));
     return 0;
+}
+
+// The six channel files the run derived, and the source as the user gave it:
+// the stereo file, or the two mono files (never the split halves, which the
+// run has disposed of).
+UpmixFiles filesToMeasure(const WindowFields& fields, bool withSource) {
+    UpmixFiles files;
+    files.channels = {fields.outFL, fields.outFR, fields.outFC, fields.outLFE, fields.outSL, fields.outSR};
+    if (!withSource) return files;
+    if (!fields.stereoInput.empty()) {
+        files.sourceStereo = fields.stereoInput;
+    } else {
+        files.sourceLeft = fields.inputFL;
+        files.sourceRight = fields.inputFR;
+    }
+    return files;
+}
+
+// Prints the report on standard output; gives the exit status.
+int printReport(const UpmixFiles& files, bool json) {
+    std::string error;
+    const std::optional<UpmixReport> report = measureUpmix(files, error);
+    if (!report) {
+        std::fprintf(stderr, "wexlo-run: the report cannot be made: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string text = json ? formatReportJson(*report) : formatReportTable(*report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// With neither an input nor a project named, --report measures the files an
+// earlier run made for the output path.
+int reportEarlierRun(WindowFields& fields, bool json) {
+    if (fields.outputPath.empty()) {
+        std::fprintf(stderr, "wexlo-run: --report without an input needs the output path (-o) of the earlier run\n");
+        return 1;
+    }
+    deriveOutputNames(fields);
+    return printReport(filesToMeasure(fields, false), json);
 }
 
 }  // namespace
@@ -49,6 +93,13 @@ int runRunnerJob(const RunnerOptions& options) {
         }
     }
     for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
+    if (options.report && !namesInputs(options)) {
+        if (options.encode != 0) {
+            std::fprintf(stderr, "wexlo-run: --encode needs a run: give an input or a project\n");
+            return 2;
+        }
+        return reportEarlierRun(fields, options.json);
+    }
     if (fields.outputPath.empty()) {
         std::fprintf(stderr, "wexlo-run: no output path: give -o FILE (or a project that names one)\n%s",
                      kRunnerUsage);
@@ -61,10 +112,18 @@ int runRunnerJob(const RunnerOptions& options) {
         return 1;
     }
 
+    // The AC3 values may come from a project file: a bad one is told before the
+    // run, not after it.
+    std::string problem;
+    if (options.encode != 0 && !readAc3Settings(state.ac3BitRate, state.dialNorm, problem)) {
+        messages.showError(problem);
+        return 2;
+    }
+
     // Ctrl-C, SIGTERM and SIGHUP stop the run cleanly; a closed standard output does not end it.
     CancelToken cancel;
     installInterruptHandlers(cancel);
-    ConsoleLog log(!options.quiet && isatty(STDERR_FILENO));
+    ConsoleLog log(!options.quiet && isatty(STDERR_FILENO), options.json ? stderr : stdout);
     CommandInterpreter interpreter(&cancel);
     RunContext context{state, fields, log, messages, interpreter};
     context.cancel = &cancel;
@@ -74,6 +133,7 @@ int runRunnerJob(const RunnerOptions& options) {
 
     if (options.encode == 1 && !encodeSurcode(context)) return 1;
     if (options.encode == 2 && !encodeBeSw(context)) return 1;
+    if (options.report) return printReport(filesToMeasure(fields, true), options.json);
     return 0;
 }
 

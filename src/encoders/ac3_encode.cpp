@@ -48,7 +48,7 @@ bool EncodeAc3(const Ac3Job& job, const std::string& progressLabel, std::string&
     {
         Ac3Stream stream;
         ProgressLine progress(stderr, progressLabel, inputs.Length(), inputs.SampleRate());
-        ok = stream.Open(inputs.SampleRate(), job.bitRateKbps, output, error) &&
+        ok = stream.Open(inputs.SampleRate(), job.bitRateKbps, job.dialNorm, output, error) &&
              EncodeFrames(inputs, stream, progress, error);
         progress.Finish();
     }

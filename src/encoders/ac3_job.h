@@ -1,9 +1,12 @@
 #pragma once
-// What one AC3 encoding needs: six mono channel files, the file to write, the bit rate.
+// What one AC3 encoding needs: six mono channel files, the file to write, the bit rate
+// and the dialogue normalisation.
 
 #include <array>
 #include <cstddef>
 #include <string>
+
+#include "base/ac3_values.h"
 
 namespace wexlo {
 
@@ -13,18 +16,12 @@ inline constexpr std::size_t kAc3Channels = 6;
 enum Ac3Channel : std::size_t { kFL = 0, kFR, kFC, kLFE, kSL, kSR };
 inline constexpr std::array<const char*, kAc3Channels> kAc3ChannelNames{"FL", "FR", "FC", "LFE", "SL", "SR"};
 
-inline constexpr int kDefaultAc3BitRate = 448;  // kb/s
-
 struct Ac3Job {
     std::array<std::string, kAc3Channels> channelFiles;  // in encoder order
     std::string outputFile;
     int bitRateKbps = kDefaultAc3BitRate;
+    int dialNorm = kDefaultDialNorm;  // dB, kMinDialNorm to kMaxDialNorm
 };
-
-// True for the bit rates an AC3 frame header can carry (kb/s).
-bool IsAc3BitRate(int kbps);
-// "32, 40, ... 640", for messages.
-std::string Ac3BitRateList();
 
 // True for the sample rates an AC3 stream can carry (Hz).
 bool IsAc3SampleRate(unsigned rate);

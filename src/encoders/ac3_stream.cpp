@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 }
 
 namespace wexlo {
@@ -30,7 +31,8 @@ Ac3Stream::~Ac3Stream() {
     avcodec_free_context(&context_);
 }
 
-bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, std::FILE* output, std::string& error) {
+bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, int dialNorm, std::FILE* output,
+                     std::string& error) {
     output_ = output;
     const AVCodec* codec = avcodec_find_encoder_by_name("ac3");
     if (codec == nullptr) {
@@ -62,6 +64,12 @@ bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, std::FILE* outpu
     int status = av_channel_layout_from_mask(&context_->ch_layout, AV_CH_LAYOUT_5POINT1);
     if (status < 0) {
         error = AvError("cannot set the 5.1(side) channel layout", status);
+        return false;
+    }
+    // The encoder's own option; it refuses values outside -31 to -1.
+    status = av_opt_set_int(context_->priv_data, "dialnorm", dialNorm, 0);
+    if (status < 0) {
+        error = AvError("cannot set the dialogue normalisation to " + std::to_string(dialNorm) + " dB", status);
         return false;
     }
     status = avcodec_open2(context_, codec, nullptr);

@@ -20,8 +20,9 @@ public:
     Ac3Stream(const Ac3Stream&) = delete;
     Ac3Stream& operator=(const Ac3Stream&) = delete;
 
-    // Sets up the encoder; packets go to output, which stays the caller's.
-    bool Open(std::uint32_t sampleRate, int bitRateKbps, std::FILE* output, std::string& error);
+    // Sets up the encoder; packets go to output, which stays the caller's. dialNorm (dB)
+    // goes into every frame's header for the decoder's level.
+    bool Open(std::uint32_t sampleRate, int bitRateKbps, int dialNorm, std::FILE* output, std::string& error);
 
     // Samples per channel of one frame.
     int FrameSize() const;

@@ -1,9 +1,9 @@
 #include "encoders/mux_arguments.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace wexlo {
 
@@ -93,10 +93,12 @@ bool ParseCore(Tokens& tokens, MuxCommand& command, std::string& error) {
 
 bool ParseAc3Enc(Tokens& tokens, MuxCommand& command, std::string& error) {
     std::string bitRate;
+    std::string dialNorm;
     bool sixChannels = false;
     bool intel = false;  // little-endian samples: what WAV files hold anyway
     const auto take = [&](const std::string& option) {
         if (option == "-b") return TakeValue(tokens, option, bitRate, error);
+        if (option == "-dialnorm") return TakeValue(tokens, option, dialNorm, error);
         if (option == "-6ch") return SetFlag(option, sixChannels, error);
         if (option == "-intel") return SetFlag(option, intel, error);
         return false;
@@ -108,14 +110,20 @@ bool ParseAc3Enc(Tokens& tokens, MuxCommand& command, std::string& error) {
         return false;
     }
     if (!bitRate.empty()) {
-        int kbps = 0;
-        const char* end = bitRate.data() + bitRate.size();
-        const auto parsed = std::from_chars(bitRate.data(), end, kbps);
-        if (parsed.ec != std::errc() || parsed.ptr != end || !IsAc3BitRate(kbps)) {
-            error = "-b " + bitRate + " is not an AC3 bit rate (kb/s: " + Ac3BitRateList() + ")";
+        const std::optional<int> kbps = parseAc3BitRate(bitRate, error);
+        if (!kbps) {
+            error = "-b " + bitRate + ": " + error;
             return false;
         }
-        command.bitRateKbps = kbps;
+        command.bitRateKbps = *kbps;
+    }
+    if (!dialNorm.empty()) {
+        const std::optional<int> db = parseDialNorm(dialNorm, error);
+        if (!db) {
+            error = "-dialnorm " + dialNorm + ": " + error;
+            return false;
+        }
+        command.dialNorm = *db;
     }
     return true;
 }

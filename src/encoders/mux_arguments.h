@@ -1,6 +1,6 @@
 #pragma once
 // The grouped form of the second AC3 program, as the command interpreter splits it:
-//   -core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel )
+//   -core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel [-dialnorm <dB>] )
 // and its channel list file: six lines, each a path in double quotes, ended by CR LF or LF,
 // in the order FL, FC, FR, SL, SR, LFE.
 
@@ -17,6 +17,7 @@ struct MuxCommand {
     std::string channelList;
     std::string outputFile;
     int bitRateKbps = kDefaultAc3BitRate;
+    int dialNorm = kDefaultDialNorm;
 };
 
 // Fills command or gives false with the reason in error.
@@ -29,6 +30,6 @@ bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channe
 // For each line of the list, its channel in encoder order.
 inline constexpr std::array<std::size_t, kAc3Channels> kListLineChannel{kFL, kFC, kFR, kSL, kSR, kLFE};
 
-inline constexpr const char* kMuxUsage = "-core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel )";
+inline constexpr const char* kMuxUsage = "-core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel [-dialnorm <-31..-1>] )";
 
 }  // namespace wexlo

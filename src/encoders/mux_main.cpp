@@ -1,5 +1,5 @@
 // AC3 encoder, grouped form with a channel list:
-//   -core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel )
+//   -core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel [-dialnorm <dB>] )
 
 #include <cstdio>
 
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     wexlo::Ac3Job job;
     job.outputFile = command.outputFile;
     job.bitRateKbps = command.bitRateKbps;
+    job.dialNorm = command.dialNorm;
     if (!wexlo::ReadChannelList(command.channelList, job.channelFiles, error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return wexlo::kExitEncodingFailed;

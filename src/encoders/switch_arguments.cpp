@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace wexlo {
 
@@ -9,14 +10,17 @@ namespace {
 
 struct Switch {
     const char* text;
-    std::size_t slot;  // a channel, or kOutputSlot
+    std::size_t slot;  // a channel, or one of the slots below
     const char* what;
 };
 
 constexpr std::size_t kOutputSlot = kAc3Channels;
+constexpr std::size_t kBitRateSlot = kAc3Channels + 1;
+constexpr std::size_t kDialNormSlot = kAc3Channels + 2;
 
 // None of these is the start of another, so the first match is the only one.
-constexpr std::array<Switch, 7> kSwitches{{
+// The first seven must be given; the bit rate and the dialogue normalisation may be.
+constexpr std::array<Switch, 9> kSwitches{{
     {"/Lf", kFL, "the front left file"},
     {"/Rf", kFR, "the front right file"},
     {"/C", kFC, "the centre file"},
@@ -24,13 +28,36 @@ constexpr std::array<Switch, 7> kSwitches{{
     {"/Rs", kSR, "the surround right file"},
     {"/Fx", kLFE, "the LFE file"},
     {"/o", kOutputSlot, "the AC3 file to write"},
+    {"/b", kBitRateSlot, "a bit rate in kb/s"},
+    {"/dn", kDialNormSlot, "a dialogue normalisation in dB"},
 }};
+constexpr std::size_t kRequiredSwitches = 7;
+
+// Stores one switch's value in the job.
+bool Store(const Switch& sw, const std::string& value, Ac3Job& job, std::string& error) {
+    std::optional<int> number;
+    switch (sw.slot) {
+        case kOutputSlot: job.outputFile = value; return true;
+        case kBitRateSlot:
+            number = parseAc3BitRate(value, error);
+            if (number) job.bitRateKbps = *number;
+            break;
+        case kDialNormSlot:
+            number = parseDialNorm(value, error);
+            if (number) job.dialNorm = *number;
+            break;
+        default: job.channelFiles[sw.slot] = value; return true;
+    }
+    if (!number) error = std::string(sw.text) + value + ": " + error;
+    return number.has_value();
+}
 
 constexpr std::size_t kSeparateValue = 5;  // /Fx: its path is the next argument
 
 }  // namespace
 
 bool ParseSwitchArguments(const std::vector<std::string>& args, Ac3Job& job, std::string& error) {
+    job = Ac3Job{};
     std::array<bool, kSwitches.size()> seen{};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -62,15 +89,14 @@ bool ParseSwitchArguments(const std::vector<std::string>& args, Ac3Job& job, std
             return false;
         }
         seen[found] = true;
-        (sw.slot == kOutputSlot ? job.outputFile : job.channelFiles[sw.slot]) = value;
+        if (!Store(sw, value, job, error)) return false;
     }
-    for (std::size_t s = 0; s < kSwitches.size(); ++s) {
+    for (std::size_t s = 0; s < kRequiredSwitches; ++s) {
         if (!seen[s]) {
             error = std::string("missing ") + kSwitches[s].text + " (" + kSwitches[s].what + ")";
             return false;
         }
     }
-    job.bitRateKbps = kDefaultAc3BitRate;
     return true;
 }
 

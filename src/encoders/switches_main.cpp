@@ -1,4 +1,4 @@
-// AC3 encoder, switch form: /Lf<FL> /Rf<FR> /C<FC> /Ls<SL> /Rs<SR> /Fx <LFE> /o<out.ac3>
+// AC3 encoder, switch form: /Lf<FL> /Rf<FR> /C<FC> /Ls<SL> /Rs<SR> /Fx <LFE> /o<out.ac3> [/b<kb/s>] [/dn<dB>]
 
 #include "encoders/encoder_program.h"
 #include "encoders/switch_arguments.h"

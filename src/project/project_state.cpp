@@ -22,8 +22,8 @@ void setDefaultFormulas(ProjectState& state) {
 void clearForNewProject(ProjectState& state, WindowFields& fields) {
     for (std::string* text : {&state.formulaFL, &state.formulaFR, &state.formulaFC, &state.formulaLFE,
                               &state.formulaSL, &state.formulaSR, &state.ac3Path1, &state.ac3Path2,
-                              &state.editPath, &state.soxPath, &fields.stereoInput, &fields.inputFL,
-                              &fields.inputFR, &fields.outputPath}) {
+                              &state.editPath, &state.soxPath, &state.ac3BitRate, &state.dialNorm,
+                              &fields.stereoInput, &fields.inputFL, &fields.inputFR, &fields.outputPath}) {
         text->clear();
     }
 }

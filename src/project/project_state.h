@@ -74,7 +74,7 @@ struct ProjectState {
 // Sets the six default formulas, but only when all six are empty.
 void setDefaultFormulas(ProjectState& state);
 
-// File New: empties the formulas, the tool paths and the four project paths.
+// File New: empties the formulas, the tool paths, the AC3 values and the four project paths.
 // Leaves projectPath, settingsPath, Polish forms, derived names and numbers.
 void clearForNewProject(ProjectState& state, WindowFields& fields);
 

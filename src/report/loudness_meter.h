@@ -1,5 +1,5 @@
 #pragma once
-// BS.1770 loudness and true peak of interleaved frames, through libebur128.
+// BS.1770 loudness of interleaved frames (and, on request, true peak), through libebur128.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +21,18 @@ public:
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
     // False with a reason in `error` when libebur128 refuses the rate or has no memory.
-    bool start(const std::vector<SpeakerRole>& roles, std::uint32_t sampleRate, std::string& error);
+    // libebur128's true peak is slow; the report has its own (TruePeak), and
+    // asks for this one only to compare the two.
+    bool start(const std::vector<SpeakerRole>& roles, std::uint32_t sampleRate, std::string& error,
+               bool withTruePeak = false);
 
     // `frames` frames of roles().size() interleaved values.
     void add(const float* interleaved, std::size_t frames);
 
     // Integrated (gated) loudness in LUFS; -infinity when no block passes the gate.
     double integratedLufs() const;
-    // True peak of a channel, linear (1.0 is full scale), from 4x oversampling.
+    // True peak of a channel, linear (1.0 is full scale), from 4x oversampling;
+    // 0 unless started with the true peak.
     double truePeak(std::size_t channel) const;
 
 private:

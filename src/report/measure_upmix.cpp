@@ -1,5 +1,5 @@
 // One pass over the six channel files and the source, block by block: the
-// report's own sums and libebur128's meters see the same blocks.
+// sums, the true peaks and the loudness meters see the same blocks.
 
 #include "report/measure_upmix.h"
 
@@ -11,8 +11,10 @@
 
 #include "report/block_reader.h"
 #include "report/high_pass.h"
-#include "report/loudness_meter.h"
+#include "report/loudness_worker.h"
+#include "report/gated_loudness.h"
 #include "report/set_sums.h"
+#include "report/true_peak.h"
 
 namespace wexlo {
 
@@ -22,8 +24,8 @@ constexpr std::size_t kBlockFrames = 4096;
 constexpr std::size_t kLfe = 3, kSl = 4, kSr = 5;
 constexpr double kLfeCornerHz = 120.0;
 
-const std::vector<SpeakerRole> kSetRoles{SpeakerRole::Left,   SpeakerRole::Right,        SpeakerRole::Center,
-                                         SpeakerRole::Unused, SpeakerRole::LeftSurround, SpeakerRole::RightSurround};
+// BS.1770 channel weights: the surrounds +1.5 dB, the LFE not counted.
+const std::vector<double> kSetWeights{1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
 
 double amplitudeDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
@@ -139,13 +141,13 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     }
     const bool foldDown = source && source->sampleRate() == rate;
 
-    LoudnessMeter setMeter;
-    if (!setMeter.start(kSetRoles, rate, error)) {
+    GatedLoudness setMeter;
+    if (!setMeter.start(kSetWeights, rate, error)) {
         error = "The channel files: " + error;
         return std::nullopt;
     }
-    LoudnessMeter sourceMeter;
-    if (source && !sourceMeter.start({SpeakerRole::Left, SpeakerRole::Right}, source->sampleRate(), error)) {
+    GatedLoudness sourceMeter;
+    if (source && !sourceMeter.start({1.0, 1.0}, source->sampleRate(), error)) {
         error = "The source: " + error;
         return std::nullopt;
     }
@@ -155,17 +157,22 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     for (const BlockReader& reader : readers) report.frames = std::max(report.frames, reader.frames());
     const std::uint64_t total = std::max(report.frames, source ? source->frames() : 0);
 
-    // Every buffer is sized here; the loop below allocates nothing.
-    std::vector<float> channelValues(6 * kBlockFrames);
-    std::vector<float> setFrames(6 * kBlockFrames);
-    std::vector<float> sourceValues(2 * kBlockFrames);
-    std::vector<float> sourceFrames(2 * kBlockFrames);
-    std::array<const float*, 6> channel;
-    for (std::size_t c = 0; c < 6; ++c) channel[c] = &channelValues[c * kBlockFrames];
-    float* const left = &sourceValues[0];
-    float* const right = &sourceValues[kBlockFrames];
+    // Every buffer is sized here; the loop below allocates nothing. Two of each:
+    // the loudness worker measures one block while the next is read into the other.
+    struct Buffers {
+        std::vector<float> channelValues = std::vector<float>(6 * kBlockFrames);
+        std::vector<float> sourceValues = std::vector<float>(2 * kBlockFrames);
+        std::array<const float*, 6> channel{};
+        std::array<const float*, 2> sourceChannels{};
+    };
+    std::array<Buffers, 2> buffers;
+    for (Buffers& b : buffers) {
+        for (std::size_t c = 0; c < 6; ++c) b.channel[c] = &b.channelValues[c * kBlockFrames];
+        b.sourceChannels = {&b.sourceValues[0], &b.sourceValues[kBlockFrames]};
+    }
 
     std::array<PeakSums, 6> peaks;
+    std::array<TruePeak, 6> truePeaks;
     FoldDownSums foldDownSums;
     CorrelationSums surroundSums;
     const bool lfeFilterable = 2.0 * kLfeCornerHz < rate;
@@ -173,31 +180,34 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
     double lfeEnergy = 0.0;
     double lfeAboveEnergy = 0.0;
 
-    for (std::uint64_t done = 0; done < total;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - done));
-        for (std::size_t c = 0; c < 6; ++c) {
-            float* values = &channelValues[c * kBlockFrames];
-            if (!readers[c].read(values, n, error)) return std::nullopt;
-            peaks[c].add(values, n);
-            for (std::size_t i = 0; i < n; ++i) setFrames[6 * i + c] = values[i];
-        }
-        setMeter.add(setFrames.data(), n);
+    {
+        LoudnessWorker loudness(setMeter, source ? &sourceMeter : nullptr);
+        std::size_t block = 0;
+        for (std::uint64_t done = 0; done < total; ++block) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - done));
+            Buffers& b = buffers[block % 2];
+            float* const left = &b.sourceValues[0];
+            float* const right = &b.sourceValues[kBlockFrames];
+            bool read = true;
+            for (std::size_t c = 0; c < 6 && read; ++c) read = readers[c].read(&b.channelValues[c * kBlockFrames], n, error);
+            if (read && source) read = source->read(left, right, n, error);
+            // The other buffer is free again once its block is measured.
+            loudness.wait();
+            if (!read) return std::nullopt;
+            loudness.post(b.channel.data(), source ? b.sourceChannels.data() : nullptr, n);
 
-        const float* lfe = channel[kLfe];
-        for (std::size_t i = 0; i < n; ++i) lfeEnergy += static_cast<double>(lfe[i]) * lfe[i];
-        if (lfeFilterable) lfeAboveEnergy += lfeHighPass.filterEnergy(lfe, n);
-        surroundSums.add(channel[kSl], channel[kSr], n);
-
-        if (source) {
-            if (!source->read(left, right, n, error)) return std::nullopt;
-            for (std::size_t i = 0; i < n; ++i) {
-                sourceFrames[2 * i] = left[i];
-                sourceFrames[2 * i + 1] = right[i];
+            for (std::size_t c = 0; c < 6; ++c) {
+                peaks[c].add(b.channel[c], n);
+                truePeaks[c].add(b.channel[c], n);
             }
-            sourceMeter.add(sourceFrames.data(), n);
-            if (foldDown) foldDownSums.add(channel, left, right, n);
+            const float* lfe = b.channel[kLfe];
+            for (std::size_t i = 0; i < n; ++i) lfeEnergy += static_cast<double>(lfe[i]) * lfe[i];
+            if (lfeFilterable) lfeAboveEnergy += lfeHighPass.filterEnergy(lfe, n);
+            surroundSums.add(b.channel[kSl], b.channel[kSr], n);
+            if (foldDown) foldDownSums.add(b.channel, left, right, n);
+            done += n;
         }
-        done += n;
+        loudness.wait();
     }
 
     for (std::size_t c = 0; c < 6; ++c) {
@@ -206,8 +216,7 @@ std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& er
         row.path = files.channels[c];
         row.frames = readers[c].frames();
         row.peakDbfs = amplitudeDb(peaks[c].peak);
-        // The true peak is never below the sample peak.
-        row.truePeakDbtp = amplitudeDb(std::max(setMeter.truePeak(c), static_cast<double>(peaks[c].peak)));
+        row.truePeakDbtp = amplitudeDb(truePeaks[c].peak());  // never below the sample peak
         row.clippedSamples = peaks[c].clipped;
     }
     report.loudnessLufs = setMeter.integratedLufs();

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/ac3_values.h"
+
 namespace wexlo {
 namespace {
 
@@ -15,7 +17,8 @@ bool wholeNumber(const std::string& text, int& value) {
 
 std::string ac3BitRateProblem(const std::string& text) {
     int value = 0;
-    if (text.empty() || (wholeNumber(text, value) && value >= 1 && value <= 640)) return {};
+    // Only the rates an AC3 frame can carry, the ones the encoders take.
+    if (text.empty() || (wholeNumber(text, value) && isAc3BitRate(value))) return {};
     return "The AC3 bit rate is a whole number of kb/s up to 640";
 }
 

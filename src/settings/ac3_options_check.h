@@ -6,7 +6,7 @@
 
 namespace wexlo {
 
-std::string ac3BitRateProblem(const std::string& text);  // whole kb/s, 1 to 640
+std::string ac3BitRateProblem(const std::string& text);  // an AC3 bit rate in kb/s, 32 to 640
 std::string dialNormProblem(const std::string& text);    // whole dB, -31 to -1
 
 }  // namespace wexlo

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -15,14 +16,18 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The field of each of the sixteen lines; none for the two header lines.
+// The field of each line; none for the two header lines. The first sixteen
+// are the classic project file; the AC3 bit rate and dialogue normalisation
+// follow, where a reader of sixteen lines does not look.
+constexpr std::size_t kClassicLines = 16;
+
 template <class State, class Fields>
 auto lineFields(State& state, Fields& fields) {
     using Field = decltype(&state.formulaFL);
-    return std::array<Field, 16>{nullptr,          &fields.stereoInput, &fields.inputFL,  &fields.inputFR,
-                                 &fields.outputPath, nullptr,          &state.formulaFL, &state.formulaFR,
-                                 &state.formulaFC, &state.formulaLFE,  &state.formulaSL, &state.formulaSR,
-                                 &state.ac3Path1, &state.ac3Path2,     &state.editPath,  &state.soxPath};
+    return std::array<Field, kClassicLines + 2>{
+        nullptr,          &fields.stereoInput, &fields.inputFL,  &fields.inputFR,  &fields.outputPath, nullptr,
+        &state.formulaFL, &state.formulaFR,    &state.formulaFC, &state.formulaLFE, &state.formulaSL,  &state.formulaSR,
+        &state.ac3Path1,  &state.ac3Path2,     &state.editPath,  &state.soxPath,   &state.ac3BitRate,  &state.dialNorm};
 }
 
 FileError errorFor(const std::string& path, int error) { return {fileErrorKindFromErrno(error), path}; }
@@ -58,10 +63,12 @@ std::optional<FileError> writeProjectFile(const std::string& path, const Project
     std::FILE* raw = replace.openStream();
     if (!raw) return errorFor(path, errno);
 
-    int line = 0;
-    for (const std::string* value : lineFields(state, fields)) {
+    // Without AC3 values the file stays the classic sixteen lines, byte for byte.
+    const std::size_t lines = state.ac3BitRate.empty() && state.dialNorm.empty() ? kClassicLines : kClassicLines + 2;
+    const auto values = lineFields(state, fields);
+    for (std::size_t line = 0; line < lines; ++line) {
+        const std::string* value = values[line];
         const std::string text = value ? *value : (line == 0 ? "// Files" : "// Formulas");
-        ++line;
         if (std::fwrite(text.data(), 1, text.size(), raw) != text.size() || std::fputs("\r\n", raw) == EOF) {
             return errorFor(path, errno ? errno : EIO);
         }

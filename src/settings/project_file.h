@@ -1,5 +1,6 @@
 #pragma once
-// The sixteen-line project file, also used as the settings file "config.ini".
+// The project file, also used as the settings file "config.ini": sixteen lines,
+// and two more for the AC3 bit rate and dialogue normalisation when either is set.
 
 #include <optional>
 #include <string>
@@ -9,10 +10,11 @@
 
 namespace wexlo {
 
-// Reads the fourteen values; fields read before a failure keep their new values.
+// Reads the sixteen values (the last two empty when the file has only sixteen lines);
+// fields read before a failure keep their new values.
 std::optional<FileError> readProjectFile(const std::string& path, ProjectState& state, WindowFields& fields);
 
-// Writes the fourteen values with CR LF line ends.
+// Writes the values with CR LF line ends.
 std::optional<FileError> writeProjectFile(const std::string& path, const ProjectState& state,
                                           const WindowFields& fields);
 

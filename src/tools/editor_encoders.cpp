@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
+#include "base/ac3_values.h"
 #include "base/file_error.h"
 #include "tools/quoting.h"
 #include "tools/run_logged.h"
@@ -62,6 +64,15 @@ bool writeChannelList(RunContext& context) {
     return written;
 }
 
+// The AC3 values of the project, checked before any command line is built; a
+// value that is set but invalid refuses the command with a log line.
+std::optional<Ac3Settings> ac3Settings(RunContext& context) {
+    std::string error;
+    auto settings = readAc3Settings(context.state.ac3BitRate, context.state.dialNorm, error);
+    if (!settings) context.log.appendLine("Refused to run the command: " + error);
+    return settings;
+}
+
 }  // namespace
 
 bool editChannelFile(RunContext& context, const std::string& channelFile) {
@@ -80,9 +91,14 @@ bool encodeSurcode(RunContext& context) {
                                    f.outAc3_1})) {
         return false;
     }
+    const std::optional<Ac3Settings> settings = ac3Settings(context);
+    if (!settings) return false;
     state.commandLine = quoted(state.ac3Path1) + " /Lf" + quoted(f.outFL) + " /Rf" + quoted(f.outFR) + " /C" +
                         quoted(f.outFC) + " /Ls" + quoted(f.outSL) + " /Rs" + quoted(f.outSR) + " /Fx " +
                         quoted(f.outLFE) + " /o" + quoted(f.outAc3_1);
+    // Only values the user set are added, so the line is unchanged by default.
+    if (settings->bitRateKbps) state.commandLine += " /b" + std::to_string(*settings->bitRateKbps);
+    if (settings->dialNorm) state.commandLine += " /dn" + std::to_string(*settings->dialNorm);
     return runAndLog(context, state.commandLine).succeeded();
 }
 
@@ -95,9 +111,15 @@ bool encodeBeSw(RunContext& context) {
                                    f.outLFE})) {
         return false;
     }
+    const std::optional<Ac3Settings> settings = ac3Settings(context);
+    if (!settings) return false;
     if (!writeChannelList(context)) return false;
+    // 448 kb/s and no -dialnorm unless the user set them: the line is unchanged by default.
+    const int kbps = settings->bitRateKbps.value_or(kDefaultAc3BitRate);
+    const std::string dialNorm = settings->dialNorm ? " -dialnorm " + std::to_string(*settings->dialNorm) : "";
     state.commandLine = quoted(state.ac3Path2) + " -core( -input " + quoted(f.outMux) + " -output " +
-                        quoted(f.outAc3_2) + "  ) -ac3enc( -b 448 -6ch -intel )";
+                        quoted(f.outAc3_2) + "  ) -ac3enc( -b " + std::to_string(kbps) + " -6ch -intel" + dialNorm +
+                        " )";
     return runAndLog(context, state.commandLine).succeeded();
 }
 

@@ -72,6 +72,72 @@ std::array<std::vector<float>, 6> DecodeChannels(const std::string& file, const 
     return channels;
 }
 
+namespace {
+
+// Reads bits from the front of a byte buffer, most significant first.
+class BitReader {
+public:
+    BitReader(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    unsigned Take(unsigned count) {
+        unsigned value = 0;
+        for (unsigned i = 0; i < count; ++i, ++position_) {
+            const std::size_t byte = position_ / 8;
+            const unsigned bit = byte < size_ ? (bytes_[byte] >> (7 - position_ % 8)) & 1u : 0u;
+            value = (value << 1) | bit;
+        }
+        return value;
+    }
+
+private:
+    const unsigned char* bytes_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+constexpr int kFrameBitRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                    192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr long kFrameRates[3] = {48000, 44100, 32000};
+
+}  // namespace
+
+std::vector<int> FrameDialNorms(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> dialNorms;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        BitReader bits(bytes.data() + at, bytes.size() - at);
+        if (bits.Take(16) != 0x0B77) {
+            ADD_FAILURE() << "no AC3 sync word at byte " << at;
+            break;
+        }
+        bits.Take(16);  // crc1
+        const unsigned fscod = bits.Take(2);
+        const unsigned frmsizecod = bits.Take(6);
+        if (fscod > 2 || frmsizecod / 2 >= 19) {
+            ADD_FAILURE() << "bad sample rate or frame size code at byte " << at;
+            break;
+        }
+        bits.Take(5);  // bsid
+        bits.Take(3);  // bsmod
+        const unsigned acmod = bits.Take(3);
+        if ((acmod & 1) != 0 && acmod != 1) bits.Take(2);  // cmixlev
+        if ((acmod & 4) != 0) bits.Take(2);                // surmixlev
+        if (acmod == 2) bits.Take(2);                      // dsurmod
+        bits.Take(1);                                      // lfeon
+        const unsigned dialNorm = bits.Take(5);
+        dialNorms.push_back(dialNorm == 0 ? -31 : -static_cast<int>(dialNorm));
+
+        // 1536 samples a frame at the frame's bit rate, in 16-bit words; at 44.1 kHz
+        // an odd size code adds the word that the rounding lost.
+        const long rate = kFrameRates[fscod];
+        const long words = kFrameBitRates[frmsizecod / 2] * 1000L * 1536 / (rate * 16) +
+                           (rate == 44100 ? static_cast<long>(frmsizecod & 1) : 0);
+        at += static_cast<std::size_t>(words) * 2;
+    }
+    return dialNorms;
+}
+
 double ToneAmplitude(const std::vector<float>& samples, std::size_t begin, std::size_t count, double frequency,
                      double sampleRate) {
     if (begin + count > samples.size()) {

@@ -141,5 +141,97 @@ TEST(InterpreterLines, BothFormsParseAsTheInterpreterSplitsThem) {
     EXPECT_EQ(command.bitRateKbps, 448);
 }
 
+// The optional bit rate and dialogue normalisation of both forms.
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> switches;  // after the seven required switches
+    std::vector<std::string> ac3enc;    // inside -ac3enc( ... ), after -6ch
+    int kbps;
+    int dialNorm;
+};
+
+const OptionCase kOptions[] = {
+    {"Defaults", {}, {}, 448, -31},
+    {"HighestBitRate", {"/b640"}, {"-b", "640"}, 640, -31},
+    {"LowestBitRate", {"/b32"}, {"-b", "32"}, 32, -31},
+    {"DialNormBounds", {"/dn-1"}, {"-dialnorm", "-1"}, 448, -1},
+    {"BothBeforeTheFiles", {"/dn-31", "/b96"}, {"-dialnorm", "-31", "-b", "96"}, 96, -31},
+};
+
+void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
+
+class Ac3Options : public ::testing::TestWithParam<OptionCase> {};
+
+const std::vector<std::string> kRequiredSwitches{"/Lffl", "/Rffr", "/Cfc", "/Lssl", "/Rssr", "/Fx", "lfe", "/oout"};
+
+TEST_P(Ac3Options, BothFormsTakeThem) {
+    const OptionCase& row = GetParam();
+    std::vector<std::string> args = row.switches;
+    args.insert(args.end(), kRequiredSwitches.begin(), kRequiredSwitches.end());
+    Ac3Job job;
+    std::string error;
+    ASSERT_TRUE(ParseSwitchArguments(args, job, error)) << error;
+    EXPECT_EQ(job.bitRateKbps, row.kbps);
+    EXPECT_EQ(job.dialNorm, row.dialNorm);
+
+    args = {"-core(", "-input", "l.mux", "-output", "o.ac3", ")", "-ac3enc(", "-6ch"};
+    args.insert(args.end(), row.ac3enc.begin(), row.ac3enc.end());
+    args.push_back(")");
+    MuxCommand command;
+    ASSERT_TRUE(ParseMuxArguments(args, command, error)) << error;
+    EXPECT_EQ(command.bitRateKbps, row.kbps);
+    EXPECT_EQ(command.dialNorm, row.dialNorm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Ac3Options, ::testing::ValuesIn(kOptions),
+                         [](const ::testing::TestParamInfo<OptionCase>& row) { return row.param.name; });
+
+struct BadOptionCase {
+    const char* name;
+    std::vector<std::string> switches;
+    std::vector<std::string> ac3enc;
+    const char* switchError;  // the start of the message
+    const char* muxError;
+};
+
+const BadOptionCase kBadOptions[] = {
+    {"BitRateNotInTheSet", {"/b500"}, {"-b", "500"}, "/b500: the AC3 bit rate \"500\" is not one",
+     "-b 500: the AC3 bit rate \"500\" is not one"},
+    {"BitRateAbove640", {"/b768"}, {"-b", "768"}, "/b768: the AC3 bit rate", "-b 768: the AC3 bit rate"},
+    {"DialNormZero", {"/dn0"}, {"-dialnorm", "0"}, "/dn0: the dialogue normalisation \"0\" is not a whole number",
+     "-dialnorm 0: the dialogue normalisation"},
+    {"DialNormBelowRange", {"/dn-32"}, {"-dialnorm", "-32"}, "/dn-32: the dialogue", "-dialnorm -32: the dialogue"},
+    {"DialNormPositive", {"/dn27"}, {"-dialnorm", "27"}, "/dn27: the dialogue", "-dialnorm 27: the dialogue"},
+    {"DialNormNotANumber", {"/dnloud"}, {"-dialnorm", "loud"}, "/dnloud: the dialogue", "-dialnorm loud: the dialogue"},
+    {"DialNormWithoutValue", {"/dn"}, {"-dialnorm", ")"}, "/dn needs a dialogue normalisation",
+     "-dialnorm needs a value"},
+    {"GivenTwice", {"/b640", "/b448"}, {"-dialnorm", "-2", "-dialnorm", "-3"}, "/b is given twice",
+     "-dialnorm is given twice"},
+};
+
+void PrintTo(const BadOptionCase& row, std::ostream* out) { *out << row.name; }
+
+class BadAc3Options : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadAc3Options, AreRefusedWithTheReason) {
+    const BadOptionCase& row = GetParam();
+    std::vector<std::string> args = kRequiredSwitches;
+    args.insert(args.end(), row.switches.begin(), row.switches.end());
+    Ac3Job job;
+    std::string error;
+    EXPECT_FALSE(ParseSwitchArguments(args, job, error));
+    EXPECT_EQ(error.rfind(row.switchError, 0), 0u) << error;
+
+    args = {"-core(", "-input", "l.mux", "-output", "o.ac3", ")", "-ac3enc(", "-6ch"};
+    args.insert(args.end(), row.ac3enc.begin(), row.ac3enc.end());
+    if (args.back() != ")") args.push_back(")");
+    MuxCommand command;
+    EXPECT_FALSE(ParseMuxArguments(args, command, error));
+    EXPECT_EQ(error.rfind(row.muxError, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadAc3Options, ::testing::ValuesIn(kBadOptions),
+                         [](const ::testing::TestParamInfo<BadOptionCase>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace wexlo

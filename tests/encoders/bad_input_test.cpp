@@ -143,10 +143,10 @@ const BadInputCase kCases[] = {
          return MuxCommand(s.list, s.output);
      },
      "same sample rate"},
-    {"BitRateAc3CannotCarry", [](Inputs& s) { return MuxCommand(s.list, s.output, "450"); }, "not an AC3 bit rate"},
+    {"BitRateAc3CannotCarry", [](Inputs& s) { return MuxCommand(s.list, s.output, "450"); }, "is not one an AC3 stream can carry"},
     {"BitRateTooLowForSixChannels", [](Inputs& s) { return MuxCommand(s.list, s.output, "32"); },
      "failed at 32 kb/s"},
-    {"BitRateNotANumber", [](Inputs& s) { return MuxCommand(s.list, s.output, "448k"); }, "not an AC3 bit rate"},
+    {"BitRateNotANumber", [](Inputs& s) { return MuxCommand(s.list, s.output, "448k"); }, "is not one an AC3 stream can carry"},
     {"UnknownOption",
      [](Inputs& s) {
          auto command = MuxCommand(s.list, s.output);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "ac3_check.h"
@@ -22,15 +24,20 @@ struct EncodeCase {
     Form form;
     unsigned sampleRate;
     unsigned bits;
-    const char* kbps;  // the -b value of the grouped form; the switch form always gives 448
+    const char* kbps;  // the -b value of the grouped form
+    std::vector<std::string> more;  // options after the fixed ones
     long expectedBitRate;
+    int expectedDialNorm;
 };
 
 const EncodeCase kCases[] = {
-    {"SwitchesAt48kHz16Bit", Form::Switches, 48000, 16, nullptr, 448000},
-    {"SwitchesAt32kHz8Bit", Form::Switches, 32000, 8, nullptr, 448000},
-    {"MuxAt48kHz16Bit", Form::Mux, 48000, 16, "448", 448000},
-    {"MuxAt44kHzAt384", Form::Mux, 44100, 16, "384", 384000},
+    {"SwitchesAt48kHz16Bit", Form::Switches, 48000, 16, nullptr, {}, 448000, -31},
+    {"SwitchesAt32kHz8Bit", Form::Switches, 32000, 8, nullptr, {}, 448000, -31},
+    {"SwitchesAt640DialNorm27", Form::Switches, 48000, 16, nullptr, {"/b640", "/dn-27"}, 640000, -27},
+    {"SwitchesAt44kHzAt192DialNorm1", Form::Switches, 44100, 16, nullptr, {"/dn-1", "/b192"}, 192000, -1},
+    {"MuxAt48kHz16Bit", Form::Mux, 48000, 16, "448", {}, 448000, -31},
+    {"MuxAt44kHzAt384", Form::Mux, 44100, 16, "384", {}, 384000, -31},
+    {"MuxAt640DialNorm20", Form::Mux, 48000, 16, "640", {"-dialnorm", "-20"}, 640000, -20},
 };
 
 void PrintTo(const EncodeCase& row, std::ostream* out) { *out << row.name; }
@@ -71,11 +78,11 @@ TEST_P(EncodeEndToEnd, WritesFiveOneAc3WithEachToneInItsChannel) {
 
     std::vector<std::string> command;
     if (param.form == Form::Switches) {
-        command = SwitchCommand(files, output);
+        command = SwitchCommand(files, output, param.more);
     } else {
         const std::string list = dir.file("movie out.mux");
         WriteChannelList(list, files);
-        command = MuxCommand(list, output, param.kbps);
+        command = MuxCommand(list, output, param.kbps, param.more);
     }
     const ProcessResult run = RunProcess(command, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -90,6 +97,10 @@ TEST_P(EncodeEndToEnd, WritesFiveOneAc3WithEachToneInItsChannel) {
     EXPECT_EQ(facts.sampleRate, static_cast<long>(param.sampleRate));
     EXPECT_EQ(facts.bitRate, param.expectedBitRate);
     EXPECT_NEAR(facts.duration, tone.seconds, 1536.0 / param.sampleRate);
+    // Every frame carries the dialogue normalisation.
+    const std::vector<int> dialNorms = FrameDialNorms(output);
+    EXPECT_GE(static_cast<double>(dialNorms.size()), std::floor(tone.seconds * param.sampleRate / 1536.0));
+    EXPECT_EQ(dialNorms, std::vector<int>(dialNorms.size(), param.expectedDialNorm));
 
     const auto decoded = DecodeChannels(output, dir.path());
     ExpectEachToneInItsChannel(decoded, param.sampleRate, 0.25, 0.75, {true, true, true, true, true, true});

@@ -18,12 +18,14 @@ inline constexpr std::array<double, 6> kToneHz{300.0, 500.0, 700.0, 60.0, 900.0,
 // Six files "<name> channel.wav" (names with blanks on purpose), each with its channel's tone.
 std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneFile& tone);
 
-// The argument vector the command interpreter makes of the first encoder's line.
-std::vector<std::string> SwitchCommand(const std::array<std::string, 6>& files, const std::string& output);
+// The argument vector the command interpreter makes of the first encoder's line;
+// `more` goes after the output switch.
+std::vector<std::string> SwitchCommand(const std::array<std::string, 6>& files, const std::string& output,
+                                       const std::vector<std::string>& more = {});
 
-// The argument vector of the second encoder's line.
+// The argument vector of the second encoder's line; `more` goes at the end of -ac3enc( ... ).
 std::vector<std::string> MuxCommand(const std::string& channelList, const std::string& output,
-                                    const std::string& kbps = "448");
+                                    const std::string& kbps = "448", const std::vector<std::string>& more = {});
 
 // The channel list as the window writes it: lines FL, FC, FR, SL, SR, LFE.
 void WriteChannelList(const std::string& path, const std::array<std::string, 6>& files,

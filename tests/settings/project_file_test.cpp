@@ -58,6 +58,62 @@ TEST(ProjectFile, RoundTripKeepsAllFourteenValuesExactly) {
     EXPECT_EQ(readState.soxPath, "sox");
 }
 
+// The AC3 bit rate and dialogue normalisation live on lines 17 and 18, written
+// only when one of them is set, so that both kinds of reader load both kinds of file.
+TEST(ProjectFile, Ac3ValuesFollowTheSixteenLinesInBothDirections) {
+    testing::TempDir dir;
+    ProjectState state;
+    WindowFields fields;
+    fields.stereoInput = "/music/in.wav";
+    fields.outputPath = "/out/movie.wav";
+    state.formulaFL = "FL";
+    state.soxPath = "sox";
+    const std::string classic = dir.file("classic.wxl");
+    ASSERT_FALSE(writeProjectFile(classic, state, fields));
+    const std::string sixteen = contentsOf(classic);
+
+    const struct {
+        const char* name;
+        std::string bitRate, dialNorm, tail;
+    } cases[] = {
+        {"Both", "640", "-27", "640\r\n-27\r\n"},
+        {"BitRateOnly", "384", "", "384\r\n\r\n"},
+        {"DialNormOnly", "", "-1", "\r\n-1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectState withAc3 = state;
+        withAc3.ac3BitRate = c.bitRate;
+        withAc3.dialNorm = c.dialNorm;
+        const std::string path = dir.file(std::string(c.name) + ".wxl");
+        ASSERT_FALSE(writeProjectFile(path, withAc3, fields));
+        // The first sixteen lines are the classic file byte for byte: a reader
+        // of sixteen lines sees the same project.
+        EXPECT_EQ(contentsOf(path), sixteen + c.tail);
+
+        ProjectState read;
+        WindowFields readFields;
+        read.ac3BitRate = read.dialNorm = "stale";
+        ASSERT_FALSE(readProjectFile(path, read, readFields));
+        EXPECT_EQ(read.ac3BitRate, c.bitRate);
+        EXPECT_EQ(read.dialNorm, c.dialNorm);
+        EXPECT_EQ(read.soxPath, "sox");
+        EXPECT_EQ(readFields.outputPath, "/out/movie.wav");
+    }
+
+    // A classic file, with or without a final line end, leaves both values empty.
+    for (const std::string& text : {sixteen, sixteen.substr(0, sixteen.size() - 2)}) {
+        writeText(classic, text);
+        ProjectState read;
+        WindowFields readFields;
+        read.ac3BitRate = read.dialNorm = "stale";
+        ASSERT_FALSE(readProjectFile(classic, read, readFields));
+        EXPECT_EQ(read.ac3BitRate, "");
+        EXPECT_EQ(read.dialNorm, "");
+        EXPECT_EQ(read.soxPath, "sox");
+    }
+}
+
 TEST(ProjectFile, LineEndsShortFilesAndStrayCarriageReturns) {
     testing::TempDir dir;
     const std::string path = dir.file("p.wxl");
@@ -168,9 +224,13 @@ TEST(ProjectState, DefaultsOnlyWhenAllSixAreEmptyAndNewKeepsDerivedNames) {
     EXPECT_EQ(fields.outFL, "/a.b/out_FL.wav");
     state.projectPath = "/p.wxl";
     state.soxPath = "sox";
+    state.ac3BitRate = "640";
+    state.dialNorm = "-27";
     clearForNewProject(state, fields);
     EXPECT_EQ(state.formulaLFE, "");
     EXPECT_EQ(state.soxPath, "");
+    EXPECT_EQ(state.ac3BitRate, "");
+    EXPECT_EQ(state.dialNorm, "");
     EXPECT_EQ(fields.outputPath, "");
     EXPECT_EQ(fields.outFL, "/a.b/out_FL.wav");
     EXPECT_EQ(state.projectPath, "/p.wxl");

@@ -228,5 +228,87 @@ TEST(EncoderGuard, NothingHappensWithoutTheFrontNames) {
     EXPECT_EQ(runner.lines.size(), 2u);
 }
 
+// The AC3 values the user may set: each encoder's line gains its own options
+// only for the values that are set.
+struct Ac3ValuesCase {
+    const char* name;
+    std::string bitRate;
+    std::string dialNorm;
+    Lines switchesTail;  // after /o<file>
+    Lines muxAc3Enc;     // inside -ac3enc( ... )
+};
+
+const Ac3ValuesCase kAc3Values[] = {
+    {"NeitherSet", "", "", {}, {"-b", "448", "-6ch", "-intel"}},
+    {"BitRateOnly", "640", "", {"/b640"}, {"-b", "640", "-6ch", "-intel"}},
+    {"DialNormOnly", "", "-27", {"/dn-27"}, {"-b", "448", "-6ch", "-intel", "-dialnorm", "-27"}},
+    {"Both", "32", "-1", {"/b32", "/dn-1"}, {"-b", "32", "-6ch", "-intel", "-dialnorm", "-1"}},
+};
+
+void PrintTo(const Ac3ValuesCase& row, std::ostream* out) { *out << row.name; }
+
+class Ac3Values : public EditorEncoders, public ::testing::WithParamInterface<Ac3ValuesCase> {};
+
+TEST_P(Ac3Values, EachEncoderGetsTheValuesThatAreSetInItsOwnForm) {
+    const Ac3ValuesCase& row = GetParam();
+    RecordingScript surcode(dir, "surcode enc");
+    RecordingScript besw(dir, "besw enc");
+    state.ac3Path1 = surcode.path;
+    state.ac3Path2 = besw.path;
+    state.ac3BitRate = row.bitRate;
+    state.dialNorm = row.dialNorm;
+
+    ASSERT_TRUE(encodeSurcode(context));
+    Lines switches{"/Lf" + fields.outFL, "/Rf" + fields.outFR, "/C" + fields.outFC, "/Ls" + fields.outSL,
+                   "/Rs" + fields.outSR, "/Fx", fields.outLFE, "/o" + fields.outAc3_1};
+    switches.insert(switches.end(), row.switchesTail.begin(), row.switchesTail.end());
+    EXPECT_EQ(surcode.arguments(), switches);
+
+    ASSERT_TRUE(encodeBeSw(context));
+    Lines mux{"-core(", "-input", fields.outMux, "-output", fields.outAc3_2, ")", "-ac3enc("};
+    mux.insert(mux.end(), row.muxAc3Enc.begin(), row.muxAc3Enc.end());
+    mux.push_back(")");
+    EXPECT_EQ(besw.arguments(), mux);
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Ac3Values, ::testing::ValuesIn(kAc3Values),
+                         [](const ::testing::TestParamInfo<Ac3ValuesCase>& row) { return row.param.name; });
+
+TEST_F(EditorEncoders, InvalidAc3ValuesAreRefusedBeforeAnyLineIsBuilt) {
+    RecordingScript program(dir, "program");
+    state.ac3Path1 = program.path;
+    state.ac3Path2 = program.path;
+    const struct {
+        const char* bitRate;
+        const char* dialNorm;
+        const char* reason;
+    } cases[] = {
+        {"500", "", "the AC3 bit rate \"500\" is not one an AC3 stream can carry"},
+        {"704", "", "the AC3 bit rate \"704\""},
+        {"448 ", "", "the AC3 bit rate \"448 \""},
+        {"448\" /oevil", "", "the AC3 bit rate \"448\" /oevil\""},
+        {"", "0", "the dialogue normalisation \"0\" is not a whole number of dB from -31 to -1"},
+        {"", "-32", "the dialogue normalisation \"-32\""},
+        {"", "27", "the dialogue normalisation \"27\""},
+        {"448", "-2.5", "the dialogue normalisation \"-2.5\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bitRate) + " / " + c.dialNorm);
+        log.lines.clear();
+        state.commandLine = "earlier";
+        state.ac3BitRate = c.bitRate;
+        state.dialNorm = c.dialNorm;
+        EXPECT_FALSE(encodeSurcode(context));
+        EXPECT_FALSE(encodeBeSw(context));
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[0], log.lines[1]);
+        EXPECT_EQ(log.lines[0].rfind(std::string("Refused to run the command: ") + c.reason, 0), 0u) << log.lines[0];
+        EXPECT_EQ(state.commandLine, "earlier");
+    }
+    EXPECT_FALSE(program.ran());
+    EXPECT_FALSE(fileExists(fields.outMux));
+}
+
 }  // namespace
 }  // namespace wexlo

@@ -1,0 +1,93 @@
+#include "report/true_peak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace wexlo {
+
+namespace {
+
+TruePeak::Phases designPhases() {
+    constexpr double kCentre = 6.0;     // taps back to the sample phase 0 reproduces
+    constexpr double kHalfWidth = 6.5;  // of the Hann window, just beyond the outermost tap
+    TruePeak::Phases phases{};
+    for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
+        double taps[TruePeak::kTaps];
+        double sum = 0.0;
+        for (std::size_t j = 0; j < TruePeak::kTaps; ++j) {
+            const double t = static_cast<double>(j) - kCentre + static_cast<double>(p) / static_cast<double>(TruePeak::kPhases);
+            const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            taps[j] = sinc * 0.5 * (1.0 + std::cos(std::numbers::pi * t / kHalfWidth));
+            sum += taps[j];
+        }
+        for (std::size_t j = 0; j < TruePeak::kTaps; ++j) phases[p][j] = static_cast<float>(taps[j] / sum);
+    }
+    return phases;
+}
+
+constexpr std::size_t kHistory = TruePeak::kTaps - 1;
+// Outputs of one run: the run is skipped when no output in it can reach the peak so far.
+constexpr std::size_t kRun = 64;
+
+// The largest sum of tap magnitudes over the phases: no output of the filter
+// exceeds this times the largest input magnitude under its taps.
+float largestGain() {
+    float gain = 0.0f;
+    for (const auto& phase : TruePeak::kCoefficients) {
+        float sum = 0.0f;
+        for (float c : phase) sum += std::fabs(c);
+        gain = std::max(gain, sum);
+    }
+    return gain;
+}
+
+}  // namespace
+
+const TruePeak::Phases TruePeak::kCoefficients = designPhases();
+
+namespace {
+const float kGain = largestGain();
+}  // namespace
+
+TruePeak::TruePeak() : window_(kHistory, 0.0f) {}
+
+void TruePeak::add(const float* values, std::size_t count) {
+    if (count == 0) return;
+    window_.resize(kHistory + count);
+    std::copy(values, values + count, window_.begin() + kHistory);
+    for (std::size_t start = 0; start < count; start += kRun) {
+        const std::size_t n = std::min(kRun, count - start);
+        const float* window = window_.data() + start;
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < n + kHistory; ++i) largest = std::max(largest, std::fabs(window[i]));
+        // Neither a sample nor an output of this run can pass the peak so far:
+        // the result is the same without computing them.
+        if (largest * kGain <= peak_) continue;
+        peak_ = std::max(peak_, largest);
+        addRun(window, n);
+    }
+    std::copy(window_.end() - kHistory, window_.end(), window_.begin());
+    window_.resize(kHistory);
+}
+
+// Output k of a phase is the sum over the taps j of c[j] * x[k - j]; with the
+// history in front, x[k - j] is window[k + kHistory - j].
+void TruePeak::addRun(const float* window, std::size_t count) {
+    float output[kRun];
+    // Phase 0 gives the samples themselves, already in the peak.
+    for (std::size_t p = 1; p < kPhases; ++p) {
+        const auto& phase = kCoefficients[p];
+        std::fill(output, output + count, 0.0f);
+        for (std::size_t j = 0; j < kTaps; ++j) {
+            const float c = phase[j];
+            const float* x = window + kHistory - j;
+            for (std::size_t k = 0; k < count; ++k) output[k] += c * x[k];
+        }
+        float largest = 0.0f;
+        for (std::size_t k = 0; k < count; ++k) largest = std::max(largest, std::fabs(output[k]));
+        peak_ = std::max(peak_, largest);
+    }
+}
+
+}  // namespace wexlo

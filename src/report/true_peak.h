@@ -1,0 +1,41 @@
+#pragma once
+// True peak of one channel by 4x oversampling (BS.1770 Annex 2): a 48-tap
+// interpolating filter as four phases of 12 taps, each phase run over a whole
+// block so that the compiler vectorises it.
+//
+// The taps are a Hann-windowed sinc with each phase scaled to unit gain at
+// 0 Hz, not the example table of the recommendation: that table's ripple reads
+// a 5 kHz sine 0.17 dB above its peak, this one stays within 0.04 dB up to 15 kHz.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace wexlo {
+
+class TruePeak {
+public:
+    TruePeak();
+
+    // The next `count` samples of the channel.
+    void add(const float* values, std::size_t count);
+
+    // The largest magnitude of the oversampled signal and of the samples
+    // themselves, linear (1.0 is full scale).
+    double peak() const { return peak_; }
+
+    static constexpr std::size_t kPhases = 4;
+    static constexpr std::size_t kTaps = 12;  // per phase
+    // Phase p estimates the signal a quarter sample times p after the input
+    // sample 6 taps back; phase 0 is that sample itself.
+    using Phases = std::array<std::array<float, kTaps>, kPhases>;
+    static const Phases kCoefficients;
+
+private:
+    void addRun(const float* window, std::size_t count);
+
+    std::vector<float> window_;  // the last kTaps - 1 samples, then the block
+    float peak_ = 0.0f;
+};
+
+}  // namespace wexlo

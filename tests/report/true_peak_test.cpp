@@ -1,0 +1,105 @@
+// Our true peak against libebur128's, on signals whose peaks fall between samples.
+
+#include "report/true_peak.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/loudness_meter.h"
+
+namespace wexlo {
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+std::vector<float> sineWave(double amplitude, double hz, double phase, std::size_t count) {
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(amplitude *
+                                    std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate + phase));
+    }
+    return out;
+}
+
+std::vector<float> noise(double amplitude, std::size_t count) {
+    std::mt19937 random(7);
+    std::normal_distribution<float> gauss(0.0f, static_cast<float>(amplitude));
+    std::vector<float> out(count);
+    for (float& v : out) v = std::max(-1.0f, std::min(1.0f, gauss(random)));
+    return out;
+}
+
+struct SignalCase {
+    const char* name;
+    std::vector<float> samples;
+};
+
+void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<SignalCase> signalCases() {
+    std::vector<float> burst = sineWave(0.9, 997, 0.3, 48000);
+    std::fill(burst.begin(), burst.begin() + 24000, 0.0f);
+    std::fill(burst.begin() + 24480, burst.end(), 0.0f);
+    std::vector<float> clicks(20000, 0.0f);
+    clicks[5000] = 0.5f;
+    clicks[5001] = 0.5f;  // two equal samples: the peak lies between them
+    clicks[12000] = -0.7f;
+    return {
+        {"Sine1kHz", sineWave(0.5, 1000, 0.0, 48000)},
+        // A quarter of the rate, 45 degrees off the samples: the classic intersample peak.
+        {"QuarterRateBetweenSamples", sineWave(0.5, 12000, std::numbers::pi / 4, 48000)},
+        {"Sine5kHzOddPhase", sineWave(0.8, 5000, 0.7, 48000)},
+        {"Sine15kHz", sineWave(0.6, 15000, 0.2, 48000)},
+        {"GaussianNoise", noise(0.2, 96000)},
+        {"ToneBurstInSilence", burst},
+        {"Clicks", clicks},
+    };
+}
+
+class TruePeakAgainstLibebur128 : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TruePeakAgainstLibebur128, AgreesWithinAFewHundredthsOfADecibel) {
+    const std::vector<float>& samples = GetParam().samples;
+    LoudnessMeter reference;
+    std::string error;
+    ASSERT_TRUE(reference.start({SpeakerRole::Left}, kRate, error, true)) << error;
+    reference.add(samples.data(), samples.size());
+    float samplePeak = 0.0f;
+    for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
+    const double expected = std::max(reference.truePeak(0), static_cast<double>(samplePeak));
+
+    // Fed in uneven blocks, so that the history carried between blocks counts.
+    TruePeak ours;
+    for (std::size_t at = 0, block = 1; at < samples.size(); at += block, block = block * 3 % 4093 + 1) {
+        ours.add(samples.data() + at, std::min(block, samples.size() - at));
+    }
+    EXPECT_NEAR(20.0 * std::log10(ours.peak()), 20.0 * std::log10(expected), 0.05);
+    EXPECT_GE(ours.peak(), samplePeak);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TruePeakAgainstLibebur128, ::testing::ValuesIn(signalCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
+
+// The quarter-rate sine 45 degrees off its samples peaks 3 dB above them. It
+// fades in, so that no abrupt start rings above the steady peak.
+TEST(TruePeak, FindsThePeakBetweenSamples) {
+    std::vector<float> samples = sineWave(0.5, 12000, std::numbers::pi / 4, 4800);
+    for (std::size_t i = 0; i < 480; ++i) {
+        samples[i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / 480.0));
+    }
+    TruePeak meter;
+    meter.add(samples.data(), samples.size());
+    EXPECT_NEAR(20.0 * std::log10(meter.peak()), 20.0 * std::log10(0.5), 0.05);
+    float samplePeak = 0.0f;
+    for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
+    EXPECT_NEAR(20.0 * std::log10(samplePeak), 20.0 * std::log10(0.5) - 3.01, 0.01);
+}
+
+}  // namespace
+}  // namespace wexlo
