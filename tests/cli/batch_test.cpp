@@ -130,8 +130,8 @@ TEST(Batch, AFailingInputAmongGoodOnesExitsOneAndTheOthersAreMade) {
     EXPECT_NE(r.out.find("\"succeeded\":2,\"failed\":1,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{\"input\":\"in/broken.wav\",\"name\":\"broken\",\"result\":\"failed\""), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"failedChannels\":[\"stereo split\",\"FL\",\"FR\",\"FC\",\"LFE\",\"SL\",\"SR\"],"
-                         "\"log\":\"out/broken.log\""),
+    // A split that failed ends the run before any channel.
+    EXPECT_NE(r.out.find("\"failedChannels\":[\"the stereo split failed\"],\"log\":\"out/broken.log\""),
               std::string::npos)
         << r.out;
 }
@@ -169,7 +169,14 @@ TEST(Batch, OneFileIntoAWavFileIsTheStereoRun) {
     for (std::size_t at = expected.find("two/"); at != std::string::npos; at = expected.find("two/", at)) {
         expected.replace(at, 4, "one/");
     }
-    EXPECT_EQ(positional.out, expected);
+    // Each run names its own private folder.
+    const auto privateFoldersBlanked = [](std::string log) {
+        for (std::size_t at = log.find("/.wexlo-"); at != std::string::npos; at = log.find("/.wexlo-", at + 1)) {
+            log.replace(at + 8, log.find('/', at + 8) - (at + 8), "XXXXXX");
+        }
+        return log;
+    };
+    EXPECT_EQ(privateFoldersBlanked(positional.out), privateFoldersBlanked(expected));
     EXPECT_FALSE(fs::exists(dir.file("one/movie.log")));
     for (const char* tag : kTags) {
         EXPECT_TRUE(sameChannel(dir.file(std::string("one/movie") + tag + ".wav"),
