@@ -201,19 +201,11 @@ channel_files_made() {
   for c in "${channels[@]}"; do [ -s "$data/out_$c.wav" ] || return 1; done
 }
 wait_until "the six channel files" channel_files_made
-# The run has ended once the files stop growing.
-sizes() { stat -c %s "$data"/out_*.wav 2>/dev/null | tr '\n' ' '; }
-last=""
-stable=0
-deadline=$((SECONDS + patience))
-while ((stable < 3)); do
-  now=$(sizes)
-  if [ "$now" = "$last" ]; then stable=$((stable + 1)); else stable=0; fi
-  last=$now
-  ((SECONDS < deadline)) || fail "the channel files kept changing"
-  sleep 0.5
-done
-sleep 1
+# The run's last act is removing the two halves of the split input; the
+# window takes input again a moment later.
+split_removed() { [ ! -e "$data/in_L.wav" ] && [ ! -e "$data/in_R.wav" ]; }
+wait_until "the run to remove its split files" split_removed
+sleep 2
 shot "ran"
 for c in "${channels[@]}"; do
   frames=$(soxi -s "$data/out_$c.wav" 2>/dev/null) || fail "out_$c.wav is not a WAV file"
