@@ -239,19 +239,26 @@ saved_sum=$(md5sum <"$project")
 wait_until "the title to drop the unsaved mark" window_shown '^session\.wxl - Stereo - 5\.1 Wexlo$'
 shot "saved"
 
+# Opens the equations dialog with the focused Config button and appends
+# "*0.5" to the FL' formula; Enter is the dialog's OK.
+halve_fl_formula() {
+  keys space
+  window_up '^Wexlo Equations' >/dev/null
+  shot "$step_name-equations"
+  # The dialog opens on the FL' formula.
+  keys End
+  typed "*0.5"
+  sleep 0.3
+  shot "$step_name-typed"
+  keys Return
+  wait_until "the equations dialog to close" window_hidden '^Wexlo Equations'
+  wait_until "the title to show the unsaved change" window_shown '^session\.wxl\* - Stereo - 5\.1 Wexlo$'
+}
+
 step "change-formula"
-# From the log: Config is next.
-keys Tab space
-window_up '^Wexlo Equations' >/dev/null
-shot "equations-open"
-# The dialog opens on the FL' formula; Enter is its OK.
-keys End
-typed "*0.5"
-sleep 0.3
-shot "formula-typed"
-keys Return
-wait_until "the equations dialog to close" window_hidden '^Wexlo Equations'
-wait_until "the title to show the unsaved change" window_shown '^session\.wxl\* - Stereo - 5\.1 Wexlo$'
+# From the log: Config is next. The focus comes back to it afterwards.
+keys Tab
+halve_fl_formula
 shot "changed"
 
 step "exit-cancelled"
@@ -264,6 +271,28 @@ wait_until "the question to close" window_hidden '^Wexlo$'
 sleep 1
 wexlo_alive || fail "Cancel ended the program"
 [ "$(md5sum <"$project")" = "$saved_sum" ] || fail "Cancel changed the project file"
+
+step "new-discarding"
+# File New asks too; Tab leads from Save, the default, to Discard.
+keys ctrl+n
+window_up '^Wexlo$' >/dev/null
+keys Tab
+sleep 0.3
+shot "question"
+keys space
+wait_until "the new project" window_shown '^Untitled - Stereo - 5\.1 Wexlo$'
+shot "new"
+[ "$(md5sum <"$project")" = "$saved_sum" ] || fail "Discard changed the project file"
+
+step "open-project"
+keys ctrl+o
+answer_file_dialog '^Open' "$project"
+wait_until "the project to open" window_shown '^session\.wxl - Stereo - 5\.1 Wexlo$'
+shot "opened"
+
+step "change-formula-again"
+halve_fl_formula
+shot "changed"
 
 step "close-by-window-manager"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
