@@ -166,7 +166,10 @@ int runInputsJob(const RunnerOptions& options) {
     }
     const auto output = lastValue(options, "--output");
     if (!output || output->empty()) return usageError("FILE arguments need -o FOLDER (or -o FILE.wav for one file)");
-    if (isBatch(options, *output)) return runBatch(options, *output);
+    if (isBatch(options, *output)) {
+        if (options.join) return usageError("--join makes the 5.1 file of one run, not of a batch");
+        return runBatch(options, *output);
+    }
 
     if (options.jobs > 0 || options.recursive || options.force || options.verbose) {
         return usageError("-j, --recursive, --force and --verbose are for a batch: -o must name a folder");

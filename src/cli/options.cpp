@@ -28,6 +28,10 @@ const char* const kRunnerUsage =
     "      --report               after a run without failures, measure the six channel files and the source;\n"
     "                             with no input and no project, measure the files of an earlier run (-o names them)\n"
     "      --json                 the report as JSON on standard output; log lines go to standard error\n"
+    "      --join FILE            after a run without failures, join the six channel files into one 5.1\n"
+    "                             file (FILE.flac: FLAC, any other name: WAV); with no input, joins the\n"
+    "                             channel files an earlier run made for -o\n"
+    "      --layout side|back     the surrounds of the 5.1 file as side (default) or back speakers\n"
     "      --no-config            do not read ./config.ini\n"
     "      --polish FORMULA       print the Polish form and the operator count; run nothing\n"
     "  -q, --quiet                no progress bar\n"
@@ -76,6 +80,25 @@ bool parseJobs(const std::string& text, int& jobs) {
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     jobs = std::stoi(text);
     return jobs >= 1 && jobs <= 1024;
+}
+
+template <typename TakeValue>
+bool parseJoinOption(const std::string& name, TakeValue& takeValue, RunnerOptions& options, std::string& error) {
+    auto value = takeValue();
+    if (!value) return false;
+    if (name == "--join") {
+        if (value->empty()) {
+            error = "--join needs a file name";
+            return false;
+        }
+        options.join = *value;
+    } else if (*value == "side" || *value == "back") {
+        options.layoutBack = *value == "back";
+    } else {
+        error = "--layout takes side or back, not " + *value;
+        return false;
+    }
+    return true;
 }
 
 std::string longName(const std::string& option) {
@@ -162,7 +185,9 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
         else if (name == "--quiet") options.quiet = true;
         else if (name == "--no-config") options.readConfig = false;
         else if (name == "--report") options.report = true;
-        else if (name == "--project" || name == "--polish" || name == "--encode") {
+        else if (name == "--join" || name == "--layout") {
+            if (!parseJoinOption(name, takeValue, options, error)) return std::nullopt;
+        } else if (name == "--project" || name == "--polish" || name == "--encode") {
             auto value = takeValue();
             if (!value) return std::nullopt;
             if (name == "--project") options.project = *value;

@@ -12,6 +12,7 @@
 #include "base/interrupts.h"
 #include "cli/console_io.h"
 #include "base/ac3_values.h"
+#include "cli/join_job.h"
 #include "formula/polish.h"
 #include "project/project_state.h"
 #include "report/measure_upmix.h"
@@ -93,6 +94,22 @@ int runRunnerJob(const RunnerOptions& options) {
         }
     }
     for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
+    if (joinsOnly(options)) {
+        if (fields.outputPath.empty()) {
+            std::fprintf(stderr, "wexlo-run: --join without an input needs -o FILE: its channel files are joined\n");
+            return 2;
+        }
+        if (options.encode != 0) {
+            std::fprintf(stderr, "wexlo-run: --encode needs a run: give an input or a project\n");
+            return 2;
+        }
+        deriveOutputNames(fields);
+        ConsoleLog log(!options.quiet && isatty(STDERR_FILENO), options.json ? stderr : stdout);
+        CommandInterpreter interpreter;
+        RunContext context{state, fields, log, messages, interpreter};
+        if (runJoinStep(context, options) != 0) return 1;
+        if (!options.report) return 0;
+    }
     if (options.report && !namesInputs(options)) {
         if (options.encode != 0) {
             std::fprintf(stderr, "wexlo-run: --encode needs a run: give an input or a project\n");
@@ -133,6 +150,7 @@ int runRunnerJob(const RunnerOptions& options) {
 
     if (options.encode == 1 && !encodeSurcode(context)) return 1;
     if (options.encode == 2 && !encodeBeSw(context)) return 1;
+    if (options.join && runJoinStep(context, options) != 0) return 1;
     if (options.report) return printReport(filesToMeasure(fields, true), options.json);
     return 0;
 }

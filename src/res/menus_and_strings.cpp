@@ -17,6 +17,8 @@ constexpr MenuItemTemplate kFileItems[] = {
     {"&Save", ID_FILE_SAVE, "Ctrl+S"},
     {"Save &As ...", ID_FILE_SAVE_AS, "Ctrl+Shift+S"},
     {"", 0},
+    {"5.1 &file...", ID_FILE_JOIN},
+    {"", 0},
     {"E&xit", ID_APP_EXIT, "Ctrl+Q"},
 };
 

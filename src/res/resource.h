@@ -65,6 +65,7 @@ inline constexpr int IDC_FORMULA_STATUS = 1065;
 
 // Menu commands (menu 143).
 inline constexpr int ID_FILE_SAVE_AS = 32771;
+inline constexpr int ID_FILE_JOIN = 32772;
 inline constexpr int ID_APP_ABOUT = 32773;
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

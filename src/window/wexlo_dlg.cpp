@@ -9,12 +9,14 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <exception>
 #include <utility>
 
 #include "app/run_outcome.h"
 #include "app/run_watch.h"
 #include "base/paths.h"
+#include "join/join_command.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "settings/project_commands.h"
@@ -23,6 +25,8 @@
 #include "tools/editor_encoders.h"
 #include "window/about_dlg.h"
 #include "window/config_dlg.h"
+#include "window/report_panel.h"
+#include "window/run_report.h"
 
 namespace wexlo {
 
@@ -56,7 +60,11 @@ CWexloDlg::CWexloDlg(ProjectState& state, UserMessages& messages, CommandRunner&
                                               *controlAs<QProgressBar>(IDC_PROGRESS))),
       ownQuestions_(std::make_unique<toolkit::DialogMessages>(this)),
       questions_(ownQuestions_.get()),
-      environment_(processSettingsEnvironment()) {
+      environment_(processSettingsEnvironment()),
+      reportPanel_(new ReportPanel(this)) {
+    // Below the template's controls, so that none of them moves.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(reportPanel_);
+    reportPanel_->hide();
     setAcceptDrops(true);
     installLogCopy();
 }
@@ -84,6 +92,7 @@ std::span<const toolkit::CommandEntry<CWexloDlg>> CWexloDlg::commandTable() {
         {ID_FILE_OPEN, &CWexloDlg::onFileOpen},
         {ID_FILE_SAVE, &CWexloDlg::onFileSave},
         {ID_FILE_SAVE_AS, &CWexloDlg::onFileSaveAs},
+        {ID_FILE_JOIN, &CWexloDlg::onFileJoin},
         {ID_APP_EXIT, &CWexloDlg::onAppExit},
         {ID_APP_ABOUT, &CWexloDlg::onAbout},
     };
@@ -170,15 +179,20 @@ void CWexloDlg::onWexlo() {
     const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
     auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
     auto report = std::make_shared<RunReport>();
+    auto measured = std::make_shared<std::optional<UpmixReport>>();
     const WindowFields user = fields_;
     runOnWorker(
-        [watch, report](RunContext& context) {
+        [watch, report, measured](RunContext& context) {
             RunContext watched{context.state, context.fields, *watch, *watch, *watch};
             *report = runKeepingUserPaths(watched);
+            if (report->succeeded()) *measured = measureRunReport(watched);
         },
-        [this, watch, report, user, firstLine] {
+        [this, watch, report, measured, user, firstLine] {
             const RunOutcome outcome = describeRun(*report, *watch, user);
-            if (!outcome.failed) return;
+            if (!outcome.failed) {
+                if (*measured) reportPanel_->showReport(**measured);
+                return;
+            }
             showProgressFailed(true);
             std::optional<int> line;
             if (outcome.firstFailureLine) line = firstLine + static_cast<int>(*outcome.firstFailureLine);
@@ -232,6 +246,13 @@ void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
             if (watch->firstFailureLine()) line = firstLine + static_cast<int>(*watch->firstFailureLine());
             showFailure(watch->causes().empty() ? "See the log for what failed" : watch->causes().front(), line);
         });
+}
+
+void CWexloDlg::onFileJoin() {
+    const std::optional<std::string> output = pickJoinOutput(fields_, messages_);
+    if (!output) return;
+    runProgramCommand(
+        [output = *output](RunContext& context) { return joinChannelFiles(context, output, JoinLayout::Side); });
 }
 
 void CWexloDlg::onCancelWork() { status_->requestCancel(); }

@@ -25,6 +25,7 @@
 namespace wexlo {
 
 class RunWatch;
+class ReportPanel;
 
 class CWexloDlg : public toolkit::Dialog {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     void setStartFiles(std::vector<std::string> paths) { startFiles_ = std::move(paths); }
     // Progress and cancel of outside programs; the interpreter reports to it.
     ProgramStatus& programStatus() { return *status_; }
+    // The measurements of the last run without failures, under the log; hidden until then.
+    ReportPanel& reportPanel() { return *reportPanel_; }
 
     // One WAV is the stereo input; two are FL and FR. Others are ignored.
     void takeInputFiles(const std::vector<std::string>& paths);
@@ -87,6 +90,7 @@ private:
     void onFileOpen();
     void onFileSave();
     void onFileSaveAs();
+    void onFileJoin();
     void onAppExit();
     void onAbout();
 
@@ -118,6 +122,7 @@ private:
     ProjectChanges changes_;
     std::vector<std::string> startFiles_;
     std::string workerFailure_;
+    ReportPanel* reportPanel_;
 };
 
 }  // namespace wexlo

@@ -20,10 +20,11 @@ allowed() {
     app)      echo "base project tools wav ops formula" ;;
     report)   echo "base wav" ;;
     batch)    echo "base project wav" ;;
-    cli)      echo "base project tools wav ops formula settings app report batch" ;;
+    join)     echo "base project wav" ;;
+    cli)      echo "base project tools wav ops formula settings app report batch join" ;;
     toolkit)  echo "base" ;;
     res)      echo "toolkit" ;;
-    window)   echo "base project tools wav ops formula settings app report batch toolkit res" ;;
+    window)   echo "base project tools wav ops formula settings app report batch join toolkit res" ;;
     encoders) echo "base wav" ;;
     *)        echo "UNKNOWN" ;;
   esac

@@ -1,0 +1,17 @@
+#pragma once
+// --join in wexlo-run: the 5.1 file after a run, or alone on an earlier run's files.
+
+#include "cli/options.h"
+#include "project/run_context.h"
+
+namespace wexlo {
+
+// True when --join is given and the command line names no input (no FILE,
+// --stereo, --fl, --fr or --project): the channel files of -o are already there.
+bool joinsOnly(const RunnerOptions& options);
+
+// Joins the channel files the context's fields name into options.join.
+// 0 when written, 1 when not.
+int runJoinStep(RunContext& context, const RunnerOptions& options);
+
+}  // namespace wexlo
