@@ -176,6 +176,7 @@ void CWexloDlg::onWexlo() {
     bar->setRange(0, 100);
     bar->setValue(0);
     status_->reset(true);
+    reportPanel_->hide();  // the report of an earlier set must not pass for this one's
     const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
     auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
     auto report = std::make_shared<RunReport>();
