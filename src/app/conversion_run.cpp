@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "app/channel_messages.h"
+#include "app/input_check.h"
 #include "app/run_checks.h"
 #include "base/file_checks.h"
 #include "base/paths.h"
@@ -114,6 +115,7 @@ RunReport refuse(RunContext& context, const std::string& text) {
     context.messages.showError(text);
     RunReport report;
     report.refused = true;
+    report.refusal = text;
     return report;
 }
 
@@ -185,7 +187,7 @@ RunReport runConversion(RunContext& context) {
     if (fields.outputPath.empty() || fileNamePart(fields.outputPath).empty()) {
         return refuse(context, "No output file name: give the output path of the channel files");
     }
-    if (auto problem = checkInputFiles(fields, stereoMode)) return refuse(context, *problem);
+    if (auto problem = checkInputsReadable(fields, stereoMode)) return refuse(context, *problem);
     if (auto problem = checkOutputsAreNotInputs(fields, names, stereoMode)) return refuse(context, *problem);
     if (stereoMode) {
         if (auto problem = checkSplitNamesFree(fields.inputFL, fields.inputFR)) return refuse(context, *problem);

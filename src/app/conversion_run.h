@@ -1,6 +1,7 @@
 #pragma once
 // The main command: derives the six channel files from the current project.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct RunReport {
     bool noFormula = false;  // all six formulas were empty
     bool refused = false;    // a check before the first channel failed; nothing was made
     bool cancelled = false;  // stopped through context.cancel; unfinished files were removed
+    // The line of a refusal, which is also the text of the "Error" box.
+    std::optional<std::string> refusal;
     // Channel names ("FL", "FR", ...) whose formula did not produce its channel file,
     // and outside programs of the run that failed.
     std::vector<std::string> failedChannels;

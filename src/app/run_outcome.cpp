@@ -36,6 +36,10 @@ RunOutcome describeRun(const RunReport& report, const RunWatch& watch, const Win
     outcome.channels = report.failedChannels;
     outcome.firstFailureLine = watch.firstFailureLine();
 
+    if (report.refusal) {
+        outcome.cause = *report.refusal;
+        return outcome;
+    }
     if (report.missingInput) {
         outcome.cause = "No input file is set: choose a stereo file, or the FL and FR files";
         return outcome;

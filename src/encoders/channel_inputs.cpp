@@ -20,7 +20,7 @@ bool ChannelInputs::Open(const std::array<std::string, kAc3Channels>& paths, std
     length_ = 0;
     for (std::size_t c = 0; c < kAc3Channels; ++c) {
         if (!OpenOne(c, paths[c], error)) return false;
-        remaining_[c] = files_[c].SampleCount();
+        remaining_[c] = files_[c].SampleCount64();
         length_ = std::max(length_, remaining_[c]);
     }
     return true;
@@ -41,18 +41,16 @@ bool ChannelInputs::OpenOne(std::size_t channel, const std::string& path, std::s
         error = Describe(channel, path) + " is not a readable WAV file (" + (reason ? reason : "unknown error") + ")";
         return false;
     }
-    if (file.formatTag() != 1) {
-        error = Describe(channel, path) + " is not PCM (format tag " + std::to_string(file.formatTag()) + ")";
+    // The WAV layer refuses at open what it cannot read; every kind it opens is
+    // converted to the encoder's float planes, so widths may differ between files.
+    if (file.sampleKind() == SampleKind::None) {
+        error = Describe(channel, path) + " has samples that cannot be read (format tag " +
+                std::to_string(file.formatTag()) + ")";
         return false;
     }
     if (file.channels() != 1) {
         error = Describe(channel, path) + " has " + std::to_string(file.channels()) +
                 " channels; every channel file must be mono";
-        return false;
-    }
-    if (file.bitsPerSample() != 8 && file.bitsPerSample() != 16) {
-        error = Describe(channel, path) + " has " + std::to_string(file.bitsPerSample()) +
-                "-bit samples; only 8 and 16 bits are supported";
         return false;
     }
     if (!IsAc3SampleRate(file.SampleRate())) {
@@ -62,7 +60,6 @@ bool ChannelInputs::OpenOne(std::size_t channel, const std::string& path, std::s
     }
     if (channel == 0) {
         sampleRate_ = file.SampleRate();
-        bitsPerSample_ = file.bitsPerSample();
         return true;
     }
     if (file.SampleRate() != sampleRate_) {
@@ -71,26 +68,20 @@ bool ChannelInputs::OpenOne(std::size_t channel, const std::string& path, std::s
                 " Hz; all six files need the same sample rate";
         return false;
     }
-    if (file.bitsPerSample() != bitsPerSample_) {
-        error = Describe(channel, path) + " has " + std::to_string(file.bitsPerSample()) + "-bit samples but " +
-                Describe(0, paths_[0]) + " has " + std::to_string(bitsPerSample_) +
-                "-bit samples; all six files need the same sample format";
-        return false;
-    }
     return true;
 }
 
 bool ChannelInputs::ReadBlock(float* const* planes, std::size_t count, std::string& error) {
     for (std::size_t c = 0; c < kAc3Channels; ++c) {
         // Bounded by the data chunk: reads do not stop at its end by themselves.
-        const std::size_t present = std::min<std::size_t>(remaining_[c], count);
+        const std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_[c], count));
         if (present > 0 && !files_[c].ReadValues(planes[c], present)) {
             const char* reason = files_[c].LastError();
             error = "reading " + Describe(c, paths_[c]) + " failed (" + (reason ? reason : "unknown error") + ")";
             return false;
         }
         std::fill(planes[c] + present, planes[c] + count, 0.0f);
-        remaining_[c] -= static_cast<std::uint32_t>(present);
+        remaining_[c] -= present;
     }
     return true;
 }

@@ -14,10 +14,10 @@ namespace {
 
 // Echo and reverb: the delay in samples, truncated; 0 or less acts as 1. A delay
 // that reaches past the file keeps no ring (see DelayLine::allocate).
-std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint32_t count) {
+std::size_t ringLength(const WaveFile& input, float milliseconds, std::uint64_t count) {
     const double samples = std::trunc(input.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
     if (!(samples >= 1.0)) return 1;
-    if (samples >= count) return count;
+    if (samples >= static_cast<double>(count)) return static_cast<std::size_t>(count);
     return static_cast<std::size_t>(samples);
 }
 
@@ -37,8 +37,8 @@ bool ringEffect(RunContext& context, const char* name, const std::string& input,
                 float milliseconds, float decay, Step step) {
     StreamJob job = effectJob(name, input, output, formatFixed2(milliseconds) + "," + formatFixed2(decay));
     auto line = std::make_shared<DelayLine>();
-    job.setUp = [line, milliseconds](const WaveFile& in, std::uint32_t count) {
-        return line->allocate(ringLength(in, milliseconds, count), count);
+    job.setUp = [line, milliseconds](const WaveFile& in, std::uint64_t count) {
+        return line->allocate(ringLength(in, milliseconds, count), static_cast<std::size_t>(count));
     };
     job.process = [line, step](const Block& block) { line->process(block, step); };
     return streamOperation(context, job);
@@ -50,13 +50,14 @@ bool DelayWave(RunContext& context, const std::string& input, const std::string&
     StreamJob job = effectJob("Delay", input, output, formatFixed2(milliseconds));
     auto line = std::make_shared<DelayLine>();
     auto shifted = std::make_shared<bool>(false);
-    job.setUp = [line, shifted, milliseconds](const WaveFile& in, std::uint32_t count) {
+    job.setUp = [line, shifted, milliseconds](const WaveFile& in, std::uint64_t count) {
         // The samples whose index lies below the delay (kept in single precision)
         // are silent, and the input follows them from its start.
         const float delay = static_cast<float>(in.SampleRate() * static_cast<double>(milliseconds) / 1000.0);
         const double silent = delay > 0.0f ? std::ceil(static_cast<double>(delay)) : 0.0;
         *shifted = silent >= 1.0;
-        return line->allocate(silent >= count ? count : static_cast<std::size_t>(silent), count);
+        const auto samples = static_cast<std::size_t>(count);
+        return line->allocate(silent >= static_cast<double>(count) ? samples : static_cast<std::size_t>(silent), samples);
     };
     job.process = [line, shifted](const Block& block) {
         if (!*shifted) {

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "base/file_checks.h"
 #include "base/paths.h"
 #include "base/replace_file.h"
+#include "ops/channel_speakers.h"
+#include "ops/speaker_patch.h"
+#include "ops/stream_frame.h"
 #include "tools/quoting.h"
 #include "tools/run_logged.h"
 #include "wav/wave_file.h"
@@ -23,6 +27,23 @@ std::string absolutePath(const std::string& path) {
     std::error_code ignored;
     const auto absolute = std::filesystem::absolute(path, ignored);
     return absolute.empty() ? path : absolute.string();
+}
+
+// SoX keeps the encoding of its input; A-law and mu-law, which the operators
+// write as 16-bit PCM, are asked for as such.
+std::string soxOutputOptions(const WaveFile& input) {
+    const SampleKind kind = input.sampleKind();
+    return kind == SampleKind::ALaw || kind == SampleKind::MuLaw ? " -e signed-integer -b 16" : "";
+}
+
+std::optional<std::string> outputMismatch(const WaveFile& input, const WaveFile& output) {
+    if (output.SampleRate() != input.SampleRate()) {
+        return std::to_string(output.SampleRate()) + " Hz instead of " + std::to_string(input.SampleRate()) + " Hz";
+    }
+    if (output.SampleCount64() != input.SampleCount64()) {
+        return std::to_string(output.SampleCount64()) + " samples instead of " + std::to_string(input.SampleCount64());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -43,17 +64,29 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
         return false;
     }
     if (!allQuotable(context.log, {state.soxPath, source, staging, cutOff})) return false;
-    state.commandLine = wexlo::quoted(state.soxPath) + " " + wexlo::quoted(source) + " " + wexlo::quoted(staging) +
-                        " lowpass " + wexlo::quoted(cutOff);
+    WaveFile in;
+    if (!openLoggedInput(context, in, input)) return false;
+    in.Close();
+    state.commandLine = wexlo::quoted(state.soxPath) + " " + wexlo::quoted(source) + soxOutputOptions(in) + " " +
+                        wexlo::quoted(staging) + " lowpass " + wexlo::quoted(cutOff);
     const CommandResult result = runAndLog(context, state.commandLine);
 
     bool made = false;
     if (result.succeeded()) {
+        // A full disk or an interrupted SoX can leave a valid but shorter file.
         WaveFile check;
         made = check.OpenInput(staging);
         check.Close();
-        if (!made) context.log.appendLine("SoX left no valid output in " + staging);
-        else if (!moveIntoPlace(staging, output)) {
+        if (!made) {
+            context.log.appendLine("SoX left no valid output in " + staging);
+        } else if (auto mismatch = outputMismatch(in, check)) {
+            context.log.appendLine("SoX left no complete output in " + staging + ": " + *mismatch);
+            made = false;
+        } else if (!setSpeakerMaskInPlace(staging, channelSpeaker(context.fields, output))) {
+            // SoX gives an extensible mono file the front centre; a channel file carries its own speaker.
+            context.log.appendLine("Cannot write " + output + ": cannot set the speaker in its header");
+            made = false;
+        } else if (!moveIntoPlace(staging, output)) {
             context.log.appendLine("Cannot write " + output + ": cannot rename the finished file: " +
                                    systemReason(errno));
             made = false;

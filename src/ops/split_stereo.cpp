@@ -34,10 +34,10 @@ bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::
     std::vector<float> leftValues(framesPerBlock);
     std::vector<float> rightValues(framesPerBlock);
     // Whole frames only: an incomplete last frame is not copied.
-    std::size_t framesLeft = source.SampleCount() / channels;
+    std::uint64_t framesLeft = source.SampleCount64() / channels;
     while (framesLeft > 0) {
         if (context.cancelled()) return false;
-        const std::size_t frames = std::min(framesLeft, framesPerBlock);
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(framesLeft, framesPerBlock));
         errno = 0;
         if (!source.ReadValues(interleaved.data(), frames * channels)) {
             context.log.appendLine("Cannot read " + sourcePath + ": " + reasonOf(source, errno));

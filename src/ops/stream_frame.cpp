@@ -11,15 +11,16 @@
 
 #include "base/file_checks.h"
 #include "base/paths.h"
+#include "ops/channel_speakers.h"
 
 namespace wexlo {
 namespace {
 
 // Reads count samples, or as many as remain, and fills the rest of the block with silence.
-bool readBlock(WaveFile& file, std::uint32_t& remaining, float* values, std::size_t count) {
-    const std::size_t available = std::min<std::size_t>(remaining, count);
+bool readBlock(WaveFile& file, std::uint64_t& remaining, float* values, std::size_t count) {
+    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, count));
     std::fill(values + available, values + count, 0.0f);
-    remaining -= static_cast<std::uint32_t>(available);
+    remaining -= available;
     return available == 0 || file.ReadValues(values, available);
 }
 
@@ -60,6 +61,7 @@ bool StagedOutput::fail(const std::string& reason) {
 bool StagedOutput::create(const WaveFile& format, std::optional<std::uint16_t> channels) {
     file_.TakeFormatFrom(format);
     if (channels) file_.SetChannelCount(*channels);
+    file_.SetChannelMask(channelSpeaker(context_.fields, path_));
     std::string target = replace_.stagingPath();
     if (mode_ == OutputMode::CreateNew) {
         // Exclusively, never through a link: a file of that name is the user's, not ours.
@@ -99,9 +101,9 @@ bool streamOperation(RunContext& context, const StreamJob& job) {
     if (!openLoggedInput(context, first, job.firstInput)) return false;
     if (job.secondInput && !openLoggedInput(context, second, *job.secondInput)) return false;
 
-    std::uint32_t firstLeft = first.SampleCount();
-    std::uint32_t secondLeft = job.secondInput ? second.SampleCount() : 0;
-    std::uint32_t total = std::max(firstLeft, secondLeft);
+    std::uint64_t firstLeft = first.SampleCount64();
+    std::uint64_t secondLeft = job.secondInput ? second.SampleCount64() : 0;
+    std::uint64_t total = std::max(firstLeft, secondLeft);
     if (job.setUp) {
         if (auto error = job.setUp(first, total)) {
             context.log.appendLine("Cannot process " + job.firstInput + ": " + *error);
@@ -117,7 +119,7 @@ bool streamOperation(RunContext& context, const StreamJob& job) {
     std::vector<float> in2(job.secondInput ? kBlockSamples : 0);
     std::vector<float> result(kBlockSamples);
     while (total > 0) {
-        const std::size_t count = std::min<std::size_t>(total, kBlockSamples);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(total, kBlockSamples));
         if (context.cancelled()) return false;
         errno = 0;
         if (!readBlock(first, firstLeft, in1.data(), count)) {
@@ -131,7 +133,7 @@ bool streamOperation(RunContext& context, const StreamJob& job) {
         }
         job.process({in1.data(), job.secondInput ? in2.data() : nullptr, result.data(), count});
         if (!out.write(result.data(), count)) return false;
-        total -= static_cast<std::uint32_t>(count);
+        total -= count;
     }
 
     first.Close();

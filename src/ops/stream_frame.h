@@ -73,7 +73,7 @@ struct StreamJob {
     std::string output;
     // Called once the inputs are open, with the first input and the number of
     // samples to be written; returns an error text when the operator cannot run.
-    std::function<std::optional<std::string>(const WaveFile& first, std::uint32_t count)> setUp;
+    std::function<std::optional<std::string>(const WaveFile& first, std::uint64_t count)> setUp;
     std::function<void(const Block&)> process;
 };
 

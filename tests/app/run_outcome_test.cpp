@@ -45,7 +45,8 @@ TEST_F(RunOutcomeTest, AMissingInputIsNamed) {
     fields.stereoInput = dir.file("missing.wav");
     const RunOutcome outcome = run(interpreter);
     ASSERT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.cause, "Input file not found: " + fields.stereoInput);
+    // The box says what the run's one line says.
+    EXPECT_EQ(outcome.cause, "Cannot read " + fields.stereoInput + ": Couldn't open file (No such file or directory)");
     ASSERT_TRUE(outcome.firstFailureLine);
     EXPECT_EQ(log.lines.at(*outcome.firstFailureLine).rfind("Cannot read ", 0), 0u);
 }

@@ -166,10 +166,10 @@ TEST_F(RunSafety, InputsMustBeRegularFiles) {
         std::string input;
         std::string reason;
     };
-    for (const Case& c : {Case{dir.file("pipe.wav"), "it is a pipe, not a file"},
-                          Case{dir.file("folder.wav"), "it is a folder, not a file"},
-                          Case{"/dev/zero", "it is a device, not a file"},
-                          Case{dir.file("none.wav"), "No such file or directory"}}) {
+    for (const Case& c : {Case{dir.file("pipe.wav"), "Couldn't open file (it is a pipe, not a file)"},
+                          Case{dir.file("folder.wav"), "Couldn't open file (it is a folder, not a file)"},
+                          Case{"/dev/zero", "Couldn't open file (it is a device, not a file)"},
+                          Case{dir.file("none.wav"), "Couldn't open file (No such file or directory)"}}) {
         log.lines.clear();
         fields = {};
         fields.stereoInput = c.input;

@@ -130,10 +130,10 @@ TEST(Batch, AFailingInputAmongGoodOnesExitsOneAndTheOthersAreMade) {
     EXPECT_NE(r.out.find("\"succeeded\":2,\"failed\":1,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{\"input\":\"in/broken.wav\",\"name\":\"broken\",\"result\":\"failed\""), std::string::npos)
         << r.out;
-    // A split that failed ends the run before any channel.
-    EXPECT_NE(r.out.find("\"failedChannels\":[\"the stereo split failed\"],\"log\":\"out/broken.log\""),
-              std::string::npos)
-        << r.out;
+    // Refused before its first channel: no channel was attempted, and the log says why.
+    EXPECT_NE(r.out.find("\"failedChannels\":[],\"log\":\"out/broken.log\""), std::string::npos) << r.out;
+    EXPECT_NE(contentsOf(dir.file("out/broken.log")).find("broken.wav: Couldn't find RIFF, WAVE, or fmt\n"),
+              std::string::npos);
 }
 
 TEST(Batch, VerboseMarksEveryWholeLineWithItsInput) {

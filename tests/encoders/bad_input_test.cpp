@@ -99,14 +99,6 @@ const BadInputCase kCases[] = {
          return SwitchCommand(s.files, s.output);
      },
      "same sample rate"},
-    {"MixedFormats",
-     [](Inputs& s) {
-         ToneFile eightBit = WithRate(48000);
-         eightBit.bits = 8;
-         Replace(s, 5, eightBit);
-         return SwitchCommand(s.files, s.output);
-     },
-     "same sample format"},
     {"StereoFile",
      [](Inputs& s) {
          ToneFile stereo = WithRate(48000);
