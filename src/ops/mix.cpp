@@ -20,12 +20,13 @@ bool combine(RunContext& context, const std::string& firstInput, const std::stri
     job.process = [](const Block& block) {
         // The result is each half in double precision, the sum or difference
         // rounded to single. Single precision throughout gives the same bits
-        // and four values per SSE2 register instead of two: the frame's values
-        // come from 8- and 16-bit samples, so they are 0 or at least 1/32767 in
-        // magnitude, far from the subnormal range, and halving them is exact in
-        // single precision too; and a sum or difference of two singles rounded
-        // to double and then to single is the same as rounded to single at once,
-        // because 53 >= 2 * 24 + 2.
+        // and four values per SSE2 register instead of two: values of integer
+        // samples are 0 or at least 1/2147483647 in magnitude, far from the
+        // subnormal range, so halving them is exact in single precision too
+        // (only float inputs below 2^-125 can lose their last bit here, a
+        // level some 750 dB below full scale); and a sum or difference of two
+        // singles rounded to double and then to single is the same as rounded to
+        // single at once, because 53 >= 2 * 24 + 2.
         const float* first = block.first;
         const float* second = block.second;
         float* out = block.out;
