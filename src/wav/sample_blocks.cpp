@@ -50,6 +50,69 @@ __attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsi
 }
 #endif
 
+// 24-bit samples go through an int32 buffer a chunk at a time: three 32-bit
+// words hold four packed samples, so packing takes whole-word loads and stores
+// instead of byte moves, and the conversion runs in a loop of its own that the
+// compiler vectorises. Same operations per sample as LoadInt24/Int24ToValue
+// and ValueToInt24/StoreInt24, so the same bits.
+constexpr std::size_t kInt24Chunk = 1024;
+
+std::int32_t SignExtend24(std::uint32_t bits) { return static_cast<std::int32_t>(bits ^ 0x800000u) - 0x800000; }
+
+void UnpackInt24(const unsigned char* raw, std::int32_t* samples, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::uint32_t w0 = LoadU32(raw + 3 * i);
+        const std::uint32_t w1 = LoadU32(raw + 3 * i + 4);
+        const std::uint32_t w2 = LoadU32(raw + 3 * i + 8);
+        samples[i] = SignExtend24(w0 & 0xFFFFFFu);
+        samples[i + 1] = SignExtend24((w0 >> 24) | (w1 & 0xFFFFu) << 8);
+        samples[i + 2] = SignExtend24((w1 >> 16) | (w2 & 0xFFu) << 16);
+        samples[i + 3] = SignExtend24(w2 >> 8);
+    }
+    for (; i < count; ++i) samples[i] = LoadInt24(raw + 3 * i);
+}
+
+void PackInt24(const std::int32_t* samples, unsigned char* raw, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const auto a = static_cast<std::uint32_t>(samples[i]) & 0xFFFFFFu;
+        const auto b = static_cast<std::uint32_t>(samples[i + 1]) & 0xFFFFFFu;
+        const auto c = static_cast<std::uint32_t>(samples[i + 2]) & 0xFFFFFFu;
+        const auto d = static_cast<std::uint32_t>(samples[i + 3]) & 0xFFFFFFu;
+        StoreU32(raw + 3 * i, a | b << 24);
+        StoreU32(raw + 3 * i + 4, b >> 8 | c << 16);
+        StoreU32(raw + 3 * i + 8, c >> 16 | d << 8);
+    }
+    for (; i < count; ++i) StoreInt24(raw + 3 * i, samples[i]);
+}
+
+WEXLO_VECTOR_CLONES void Int24sToValues(const std::int32_t* samples, float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = Int24ToValue(samples[i]);
+}
+
+WEXLO_VECTOR_CLONES void ValuesToInt24s(const float* values, std::int32_t* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) samples[i] = ValueToInt24(values[i]);
+}
+
+void Int24BytesToValues(const unsigned char* raw, float* values, std::size_t count) {
+    std::int32_t samples[kInt24Chunk];
+    for (std::size_t done = 0; done < count; done += kInt24Chunk) {
+        const std::size_t n = count - done < kInt24Chunk ? count - done : kInt24Chunk;
+        UnpackInt24(raw + 3 * done, samples, n);
+        Int24sToValues(samples, values + done, n);
+    }
+}
+
+void ValuesToInt24Bytes(const float* values, unsigned char* raw, std::size_t count) {
+    std::int32_t samples[kInt24Chunk];
+    for (std::size_t done = 0; done < count; done += kInt24Chunk) {
+        const std::size_t n = count - done < kInt24Chunk ? count - done : kInt24Chunk;
+        ValuesToInt24s(values + done, samples, n);
+        PackInt24(samples, raw + 3 * done, n);
+    }
+}
+
 }  // namespace
 
 WEXLO_VECTOR_CLONES void BytesToValues(const unsigned char* raw, float* values, std::size_t count) {
@@ -79,9 +142,7 @@ void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::siz
     switch (kind) {
         case SampleKind::U8: BytesToValues(raw, values, count); return;
         case SampleKind::S16: WordsToValues(raw, values, count); return;
-        case SampleKind::S24:
-            for (std::size_t i = 0; i < count; ++i) values[i] = Int24ToValue(LoadInt24(raw + 3 * i));
-            return;
+        case SampleKind::S24: Int24BytesToValues(raw, values, count); return;
         case SampleKind::S32:
             for (std::size_t i = 0; i < count; ++i) values[i] = Int32ToValue(LoadInt32(raw + 4 * i));
             return;
@@ -106,9 +167,7 @@ bool FromValues(SampleKind kind, const float* values, unsigned char* raw, std::s
     switch (kind) {
         case SampleKind::U8: ValuesToBytes(values, raw, count); return true;
         case SampleKind::S16: ValuesToWords(values, raw, count); return true;
-        case SampleKind::S24:
-            for (std::size_t i = 0; i < count; ++i) StoreInt24(raw + 3 * i, ValueToInt24(values[i]));
-            return true;
+        case SampleKind::S24: ValuesToInt24Bytes(values, raw, count); return true;
         case SampleKind::S32:
             for (std::size_t i = 0; i < count; ++i) StoreInt32(raw + 4 * i, ValueToInt32(values[i]));
             return true;

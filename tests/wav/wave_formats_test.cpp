@@ -158,7 +158,8 @@ std::vector<std::uint64_t> SampleBits(Stored stored) {
         bits = {0, 1, 2, top - 1, top, top + 1, top + 2, all - 1, all};
     }
     std::mt19937_64 random(5);
-    for (int i = 0; i < 300; ++i) {
+    // Enough samples to cross the block conversions' own chunks (1024 values for 24 bits).
+    for (int i = 0; i < 2300; ++i) {
         std::uint64_t b = random() & all;
         if (stored == Stored::F64) {
             double d = std::uniform_real_distribution<double>(-2.0, 2.0)(random);
@@ -221,7 +222,7 @@ TEST_P(Formats, WriteGivesTheFormulaAndAValidHeaderBothWays) {
     const FormatRow& row = GetParam();
     std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, kNaN, kInf, -kInf, 1e-3f, 1e30f, 1e-40f};
     std::mt19937 random(3);
-    for (int i = 0; i < 1001; ++i) values.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(random));
+    for (int i = 0; i < 2101; ++i) values.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(random));
     TempDir dir;
     WaveFile input;
     ASSERT_TRUE(OpenBytes(input, SimpleWave(row.format, {}), Via::Memory, dir));
