@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/file_error.h"
 
@@ -27,6 +28,18 @@ public:
     virtual std::optional<std::string> pickOpenFile(const FileDialogOptions& options) = 0;
     // Standard save dialog; asks before overwriting an existing file.
     virtual std::optional<std::string> pickSaveFile(const FileDialogOptions& options) = 0;
+    // Open dialog that takes several existing files; empty when the user
+    // cancels. Where only one file can be asked for, that one.
+    virtual std::vector<std::string> pickOpenFiles(const FileDialogOptions& options) {
+        std::optional<std::string> one = pickOpenFile(options);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
+    // A folder, existing or made in the dialog, starting in `directory`.
+    // Empty optional when the user cancels or no folder can be asked for.
+    virtual std::optional<std::string> pickFolder(const std::string& directory) {
+        (void)directory;
+        return std::nullopt;
+    }
 };
 
 }  // namespace wexlo

@@ -1,4 +1,4 @@
-// The three dialog templates: main window, equations dialog and about box.
+// The dialog templates: main window, equations dialog, about box and batch.
 // Rows are in creation order, which is also the tab order.
 
 #include "res/resource.h"
@@ -121,10 +121,32 @@ constexpr ControlTemplate kAboutControls[] = {
     {IDOK, DefPushButton, "OK", 178, 7, 50, 14},
 };
 
+// Many stereo inputs into one folder, each run as the main window would
+// run it; the results below once the runs end.
+constexpr ControlTemplate kBatchControls[] = {
+    {IDC_STATIC, Text, "Stereo inputs (add WAV files or drop them here)", 7, 7, 200, 8},
+    {IDC_BATCH_INPUTS, ListBox, "", 7, 17, 220, 60, VScroll | HScroll | Border, 0, GrowWidth},
+    {IDC_BATCH_ADD, PushButton, "&Add...", 232, 17, 50, 14, StyleNone, 0, MoveRight, "Add stereo WAV files"},
+    {IDC_BATCH_REMOVE, PushButton, "&Remove", 232, 34, 50, 14, StyleNone, 0, MoveRight,
+     "Take the selected input off the list"},
+    {IDC_STATIC, Text, "Output folder", 7, 84, 50, 8},
+    {IDC_BATCH_FOLDER, Edit, "", 57, 82, 150, 12, Border | AutoHScroll, 0, GrowWidth,
+     "Each input's six channel files and log go here, named after the input"},
+    {IDC_BATCH_PICK_FOLDER, PushButton, "...", 210, 82, 17, 12, StyleNone, 0, MoveRight, "Choose the output folder"},
+    {IDC_BATCH_START, DefPushButton, "&Start", 232, 81, 50, 14, StyleNone, 0, MoveRight,
+     "Run every input with the current formulas; inputs finished before are skipped"},
+    {IDC_BATCH_PROGRESS, ProgressBar, "", 7, 100, 220, 12, Smooth | Border, 0, GrowWidth},
+    {IDC_BATCH_CANCEL, PushButton, "Cancel", 232, 99, 50, 14, StyleNone, 0, MoveRight, "Stop the runs going"},
+    {IDC_BATCH_STATUS, Text, "", 7, 115, 275, 8, StyleNone, 0, GrowWidth},
+    {IDC_BATCH_RESULTS, Edit, "", 7, 126, 275, 70, ReadOnly | Border | Multiline, 0, GrowWidth | GrowHeight},
+    {IDCANCEL, PushButton, "Close", 232, 200, 50, 14, StyleNone, 0, MoveRight | MoveDown},
+};
+
 constexpr DialogTemplate kDialogs[] = {
     {IDD_WEXLO_DIALOG, "Stereo - 5.1 Wexlo", 263, 282, "MS Sans Serif", 8, IDR_MAIN_MENU, true, kMainControls, true},
     {IDD_CONFIG_DIALOG, "Wexlo Equations", 362, 221, "MS Sans Serif", 8, 0, false, kConfigControls, false},
     {IDD_ABOUTBOX, "About wexlo", 235, 69, "MS Sans Serif", 8, 0, false, kAboutControls, false},
+    {IDD_BATCH_DIALOG, "Wexlo Batch", 289, 219, "MS Sans Serif", 8, 0, false, kBatchControls, true},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr MenuItemTemplate kFileItems[] = {
     {"Save &As ...", ID_FILE_SAVE_AS, "Ctrl+Shift+S"},
     {"", 0},
     {"5.1 &file...", ID_FILE_JOIN},
+    {"&Batch...", ID_FILE_BATCH},
     {"", 0},
     {"E&xit", ID_APP_EXIT, "Ctrl+Q"},
 };

@@ -13,6 +13,7 @@ inline constexpr int IDD_WEXLO_DIALOG = 102;
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDD_CONFIG_DIALOG = 134;
 inline constexpr int IDR_MAIN_MENU = 143;
+inline constexpr int IDD_BATCH_DIALOG = 150;
 
 // A control that nothing addresses (labels, group boxes).
 inline constexpr int IDC_STATIC = toolkit::kStaticId;
@@ -63,10 +64,23 @@ inline constexpr int IDC_AC3_BITRATE = 1063;
 inline constexpr int IDC_DIALNORM = 1064;
 inline constexpr int IDC_FORMULA_STATUS = 1065;
 
+// Batch dialog (template 150).
+inline constexpr int IDC_BATCH_INPUTS = 1101;
+inline constexpr int IDC_BATCH_ADD = 1102;
+inline constexpr int IDC_BATCH_REMOVE = 1103;
+inline constexpr int IDC_BATCH_FOLDER = 1104;
+inline constexpr int IDC_BATCH_PICK_FOLDER = 1105;
+inline constexpr int IDC_BATCH_START = 1106;
+inline constexpr int IDC_BATCH_CANCEL = 1107;
+inline constexpr int IDC_BATCH_PROGRESS = 1108;
+inline constexpr int IDC_BATCH_STATUS = 1109;
+inline constexpr int IDC_BATCH_RESULTS = 1110;
+
 // Menu commands (menu 143).
 inline constexpr int ID_FILE_SAVE_AS = 32771;
 inline constexpr int ID_FILE_JOIN = 32772;
 inline constexpr int ID_APP_ABOUT = 32773;
+inline constexpr int ID_FILE_BATCH = 32774;
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FILE_SAVE = 57603;

@@ -1,9 +1,11 @@
 #include "toolkit/controls.h"
 
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -31,6 +33,15 @@ QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect
             return button;
         }
         case ControlKind::Edit: {
+            if (has(control, Multiline)) {
+                auto* text = new QPlainTextEdit(parent);
+                text->setReadOnly(has(control, ReadOnly));
+                text->setLineWrapMode(QPlainTextEdit::NoWrap);
+                text->setFrameShape(has(control, Border) ? QFrame::StyledPanel : QFrame::NoFrame);
+                // Columns of a table line up only in a fixed-width font.
+                text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                return text;
+            }
             auto* edit = new QLineEdit(parent);
             edit->setReadOnly(has(control, ReadOnly));
             edit->setFrame(has(control, Border));

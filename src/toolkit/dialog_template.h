@@ -36,6 +36,7 @@ enum ControlStyle : unsigned {
     HScroll = 1u << 7,
     Smooth = 1u << 8,         // progress bar: a continuous bar
     WhileBusy = 1u << 9,      // enabled only while a command runs (a Cancel button)
+    Multiline = 1u << 10,     // edit: several lines of plain text, wrapped at no width
 };
 
 // How a control follows a resizable dialog's growth beyond its template size.

@@ -33,7 +33,10 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogOpti
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is taken on open as well.
-    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setFileMode(kind == FileDialogKind::OpenMany ? QFileDialog::ExistingFiles
+                        : kind == FileDialogKind::Folder ? QFileDialog::Directory
+                                                         : QFileDialog::AnyFile);
+    if (kind == FileDialogKind::Folder) dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setDefaultSuffix(toQt(options.defaultExtension));
     const QString initialName = toQt(options.initialName);
     // An initial name such as "*.wav" lists only the matching files.
@@ -56,6 +59,21 @@ std::optional<std::string> DialogMessages::pickOpenFile(const FileDialogOptions&
 
 std::optional<std::string> DialogMessages::pickSaveFile(const FileDialogOptions& options) {
     return pick(options, FileDialogKind::Save);
+}
+
+std::vector<std::string> DialogMessages::pickOpenFiles(const FileDialogOptions& options) {
+    auto dialog = makeFileDialog(owner_, options, FileDialogKind::OpenMany);
+    std::vector<std::string> chosen;
+    if (dialog->exec() != QDialog::Accepted) return chosen;
+    for (const QString& file : dialog->selectedFiles()) chosen.push_back(fromQt(file));
+    if (!chosen.empty()) QSettings().setValue(QStringLiteral("lastFolder"), dialog->directory().absolutePath());
+    return chosen;
+}
+
+std::optional<std::string> DialogMessages::pickFolder(const std::string& directory) {
+    auto dialog = makeFileDialog(owner_, {"", "", directory}, FileDialogKind::Folder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return fromQt(dialog->selectedFiles().first());
 }
 
 std::optional<std::string> DialogMessages::pick(const FileDialogOptions& options, FileDialogKind kind) {

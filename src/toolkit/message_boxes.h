@@ -13,7 +13,8 @@ class QMessageBox;
 
 namespace wexlo::toolkit {
 
-enum class FileDialogKind { Open, Save };
+// OpenMany takes several existing files, Folder one folder.
+enum class FileDialogKind { Open, Save, OpenMany, Folder };
 
 // The boxes and the file dialog as shown; apart so tests can look at them
 // without a modal loop.
@@ -44,6 +45,8 @@ public:
     void showFileError(const FileError& error) override;
     std::optional<std::string> pickOpenFile(const FileDialogOptions& options) override;
     std::optional<std::string> pickSaveFile(const FileDialogOptions& options) override;
+    std::vector<std::string> pickOpenFiles(const FileDialogOptions& options) override;
+    std::optional<std::string> pickFolder(const std::string& directory) override;
 
     SaveAnswer askSaveChanges(const std::string& projectName) override;
     bool confirm(const std::string& text) override;

@@ -24,6 +24,7 @@
 #include "toolkit/text.h"
 #include "tools/editor_encoders.h"
 #include "window/about_dlg.h"
+#include "window/batch_dlg.h"
 #include "window/config_dlg.h"
 #include "window/report_panel.h"
 #include "window/run_report.h"
@@ -93,6 +94,7 @@ std::span<const toolkit::CommandEntry<CWexloDlg>> CWexloDlg::commandTable() {
         {ID_FILE_SAVE, &CWexloDlg::onFileSave},
         {ID_FILE_SAVE_AS, &CWexloDlg::onFileSaveAs},
         {ID_FILE_JOIN, &CWexloDlg::onFileJoin},
+        {ID_FILE_BATCH, &CWexloDlg::onFileBatch},
         {ID_APP_EXIT, &CWexloDlg::onAppExit},
         {ID_APP_ABOUT, &CWexloDlg::onAbout},
     };
@@ -254,6 +256,12 @@ void CWexloDlg::onFileJoin() {
     if (!output) return;
     runProgramCommand(
         [output = *output](RunContext& context) { return joinChannelFiles(context, output, JoinLayout::Side); });
+}
+
+void CWexloDlg::onFileBatch() {
+    CBatchDlg dialog(state_, messages_, this);
+    if (batchProgram_) dialog.setRunProgram(*batchProgram_);
+    dialog.doModal();
 }
 
 void CWexloDlg::onCancelWork() { status_->requestCancel(); }

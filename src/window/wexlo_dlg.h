@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     void setSettingsEnvironment(SettingsEnvironment environment) { environment_ = std::move(environment); }
     // Files named on the command line, taken once the settings are read.
     void setStartFiles(std::vector<std::string> paths) { startFiles_ = std::move(paths); }
+    // The program File > Batch runs for each input; wexlo-run beside this program unless set.
+    void setBatchProgram(std::string path) { batchProgram_ = std::move(path); }
     // Progress and cancel of outside programs; the interpreter reports to it.
     ProgramStatus& programStatus() { return *status_; }
     // The measurements of the last run without failures, under the log; hidden until then.
@@ -91,6 +94,7 @@ private:
     void onFileSave();
     void onFileSaveAs();
     void onFileJoin();
+    void onFileBatch();
     void onAppExit();
     void onAbout();
 
@@ -121,6 +125,7 @@ private:
     SettingsEnvironment environment_;
     ProjectChanges changes_;
     std::vector<std::string> startFiles_;
+    std::optional<std::string> batchProgram_;
     std::string workerFailure_;
     ReportPanel* reportPanel_;
 };

@@ -39,8 +39,23 @@ public:
         return next(saveAnswers);
     }
 
+    std::vector<std::string> pickOpenFiles(const FileDialogOptions& options) override {
+        openRequests.push_back(options);
+        if (openFilesAnswers.empty()) return {};
+        auto answer = openFilesAnswers.front();
+        openFilesAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> pickFolder(const std::string& directory) override {
+        folderRequests.push_back(directory);
+        return next(folderAnswers);
+    }
+
     std::vector<std::string> errors;
     std::vector<FileError> fileErrors;
+    std::vector<std::string> folderRequests;
+    std::deque<std::vector<std::string>> openFilesAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
     std::vector<FileDialogOptions> openRequests;
     std::vector<FileDialogOptions> saveRequests;
     std::deque<std::optional<std::string>> openAnswers;

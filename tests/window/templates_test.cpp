@@ -211,7 +211,7 @@ TEST(Templates, Menu143) {
     };
     const std::vector<std::pair<std::string, std::vector<Item>>> expected = {
         {"&File", {{"&New", 57600}, {"&Open ...", 57601}, {"&Save", 57603}, {"Save &As ...", 32771}, {"", 0},
-                   {"5.1 &file...", 32772}, {"", 0}, {"E&xit", 57665}}},
+                   {"5.1 &file...", 32772}, {"&Batch...", 32774}, {"", 0}, {"E&xit", 57665}}},
         {"&Help", {{"&About Wexlo", 32773}}},
     };
     const QList<QAction*> popups = window.menuBar()->actions();
