@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -183,6 +184,23 @@ TEST_F(BatchDialog, CancelStopsTheRunsAndTheyReportInterrupted) {
     EXPECT_TRUE(d.isVisible());
 }
 
+// Closing while runs go stops them; the dialog goes once they have ended,
+// so no run is left behind it.
+TEST_F(BatchDialog, CloseWhileRunningStopsTheRunsFirst) {
+    makeInput("a.wav", 300, 60);
+    CBatchDlg& d = open();
+    d.addInputs({dir.file("a.wav")});
+    testing::setEditText(d, IDC_BATCH_FOLDER, dir.file("out"));
+    testing::clickControl(d, IDC_BATCH_START);
+    ASSERT_TRUE(testing::waitUntil([&] { return !d.runs().empty() && d.runs()[0].result == BatchResult::Running; }));
+    d.close();
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_TRUE(testing::waitUntil([&] { return !d.running(); }));
+    EXPECT_FALSE(d.isVisible());
+    ASSERT_EQ(d.runs().size(), 1u);
+    EXPECT_EQ(d.runs()[0].result, BatchResult::Interrupted);
+}
+
 TEST_F(BatchDialog, StartRefusesWhatItCannotRun) {
     makeInput("a.wav", 300, 0.1);
     fs::create_directory(dir.file("x"));
@@ -229,6 +247,9 @@ TEST_F(BatchDialog, DroppedWavFilesAndFoldersAreAddedOtherFilesRefused) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&d, &drop);
     EXPECT_EQ(d.inputs(), (std::vector<std::string>{dir.file("a.WAV"), dir.file("more")}));
+    d.controlAs<QListWidget>(IDC_BATCH_INPUTS)->item(0)->setSelected(true);
+    testing::clickControl(d, IDC_BATCH_REMOVE);
+    EXPECT_EQ(d.inputs(), (std::vector<std::string>{dir.file("more")}));
 
     QMimeData mixed;
     mixed.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("b.wav"))), QUrl::fromLocalFile(toolkit::toQt(dir.file("notes.txt")))});
