@@ -80,10 +80,14 @@ CBatchDlg::CBatchDlg(const ProjectState& state, UserMessages& messages, QWidget*
     connect(&timer_, &QTimer::timeout, this, &CBatchDlg::onTick);
 }
 
-// Stopping here would leave the runs' processes behind; the runner's own
-// destructor signals them and waits.
+// The runs are stopped and waited for here, while the lines and controls
+// their endings are reported to still exist.
 CBatchDlg::~CBatchDlg() {
-    if (runner_) runner_->cancel(SIGTERM);
+    timer_.stop();
+    if (!runner_) return;
+    runner_->cancel(SIGTERM);
+    while (runner_->step(100)) {
+    }
 }
 
 std::span<const toolkit::CommandEntry<CBatchDlg>> CBatchDlg::commandTable() {

@@ -201,6 +201,21 @@ TEST_F(BatchDialog, CloseWhileRunningStopsTheRunsFirst) {
     EXPECT_EQ(d.runs()[0].result, BatchResult::Interrupted);
 }
 
+// A dialog destroyed with runs going stops them and waits: nothing of them
+// is left to finish later.
+TEST_F(BatchDialog, DestroyedWhileRunningLeavesNoRunBehind) {
+    makeInput("a.wav", 300, 60);
+    CBatchDlg& d = open();
+    d.addInputs({dir.file("a.wav")});
+    testing::setEditText(d, IDC_BATCH_FOLDER, dir.file("out"));
+    testing::clickControl(d, IDC_BATCH_START);
+    ASSERT_TRUE(testing::waitUntil([&] { return !d.runs().empty() && d.runs()[0].result == BatchResult::Running; }));
+    dialog.reset();
+    const std::string log = testing::readText(dir.file("out/a.log"));
+    EXPECT_NE(log.find("interrupted"), std::string::npos) << log;
+    for (const char* tag : kTags) EXPECT_FALSE(fs::exists(dir.file(std::string("out/a") + tag + ".wav"))) << tag;
+}
+
 TEST_F(BatchDialog, StartRefusesWhatItCannotRun) {
     makeInput("a.wav", 300, 0.1);
     fs::create_directory(dir.file("x"));
