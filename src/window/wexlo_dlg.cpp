@@ -187,6 +187,7 @@ void CWexloDlg::onWexlo() {
     runOnWorker(
         [watch, report, measured](RunContext& context) {
             RunContext watched{context.state, context.fields, *watch, *watch, *watch};
+            watched.cancel = context.cancel;
             *report = runKeepingUserPaths(watched);
             if (report->succeeded()) *measured = measureRunReport(watched);
         },
@@ -233,6 +234,7 @@ void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
     runOnWorker(
         [watch, ok, command = std::move(command)](RunContext& context) {
             RunContext watched{context.state, context.fields, *watch, *watch, *watch};
+            watched.cancel = context.cancel;
             *ok = command(watched);
         },
         [this, watch, ok, firstLine] {
@@ -264,12 +266,19 @@ void CWexloDlg::onFileBatch() {
     dialog.doModal();
 }
 
-void CWexloDlg::onCancelWork() { status_->requestCancel(); }
+// Stops the outside program being waited for, and a run between its steps
+// (the run then removes the files it had not finished).
+void CWexloDlg::onCancelWork() {
+    status_->requestCancel();
+    runCancel_.request();
+}
 
 void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function<void()> done) {
+    runCancel_.reset();
     runInBackground(
         [this, work = std::move(work)] {
             RunContext context{state_, fields_, *log_, workerMessages_, commands_};
+            context.cancel = &runCancel_;
             try {
                 work(context);
             } catch (const std::exception& error) {
@@ -279,6 +288,14 @@ void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function
             }
         },
         [this, done = std::move(done)] {
+            if (closeAfterWork_) {
+                // Asked to close during the work: no report of the stopped work, just close
+                // (still asking about unsaved changes) once the worker has gone.
+                closeAfterWork_ = false;
+                workerFailure_.clear();
+                QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                return;
+            }
             if (!workerFailure_.empty()) {
                 showProgressFailed(true);
                 messages_.showError(std::exchange(workerFailure_, {}));
@@ -387,7 +404,16 @@ void CWexloDlg::onFileSaveAs() {
 void CWexloDlg::onAppExit() { close(); }
 
 void CWexloDlg::closeEvent(QCloseEvent* event) {
-    if (isBusy() || (isVisible() && !mayDiscardChanges())) {
+    if (isBusy()) {
+        // The close box during a run or an outside program asks, then stops the work.
+        if (!closeAfterWork_ && questions_->confirm("A run or an outside program is still going. Stop it and close?")) {
+            closeAfterWork_ = true;
+            onCancelWork();
+        }
+        event->ignore();
+        return;
+    }
+    if (isVisible() && !mayDiscardChanges()) {
         event->ignore();
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "app/conversion_run.h"
 #include "base/command_runner.h"
+#include "base/interrupts.h"
 #include "base/user_messages.h"
 #include "project/project_state.h"
 #include "project/run_context.h"
@@ -115,6 +116,10 @@ private:
     ProjectState& state_;
     UserMessages& messages_;
     CommandRunner& commands_;
+    // Stops a run from the Cancel button or the close box; reset before each command.
+    CancelToken runCancel_;
+    // The close box asked to stop the work: the window closes when it has ended.
+    bool closeAfterWork_ = false;
     WindowFields fields_;
     QIcon icon_;
     toolkit::GuiThreadMessages workerMessages_;

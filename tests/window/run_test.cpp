@@ -175,6 +175,49 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
     EXPECT_TRUE(w.control(res::IDC_PROGRESS)->property("failed").toBool());
 }
 
+// The close box during a run asks; on Yes the run stops between its steps,
+// removes what it had not finished, and the window closes once it has ended.
+TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
+    testing::writePcm(dir.file("left.wav"), 1, 8000, 16, tone(2000, 1, 220.0));
+    testing::writePcm(dir.file("right.wav"), 1, 8000, 16, tone(2000, 1, 330.0));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> waiting{false};
+    runner.onRun = [&](const std::string&) {
+        if (!waiting.exchange(true)) released.wait();
+        return CommandResult{CommandResult::Outcome::Exited, 0, {}};
+    };
+    CWexloDlg& w = open(runner);
+    state.soxPath = "sox";
+    w.fields().inputFL = dir.file("left.wav");
+    w.fields().inputFR = dir.file("right.wav");
+    w.fields().outputPath = dir.file("movie.wav");
+    QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
+    testing::clickControl(w, IDC_WEXLO);
+    ASSERT_TRUE(testing::waitUntil([&] { return waiting.load(); }));
+
+    questions.confirmAnswer = false;  // No: the run goes on
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(questions.confirmations.size(), 1u);
+    EXPECT_TRUE(w.isBusy());
+
+    questions.confirmAnswer = true;
+    questions.saveAnswer = toolkit::Questions::SaveAnswer::Discard;  // the typed paths are unsaved changes
+    EXPECT_FALSE(w.close());  // closes only when the run has stopped
+    release.set_value();
+    ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1 && !w.isVisible(); }));
+    EXPECT_EQ(questions.confirmations.size(), 2u);
+    EXPECT_TRUE(questions.failures.empty()) << "a stopped run is not reported as a failure box";
+    EXPECT_FALSE(contains(testing::logLines(w), "Polish Notation [SL] = ")) << "the run went on after the stop";
+    // Nothing of the run's own is left but finished channel files.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "left.wav" || name == "right.wav" || name == "config.ini" || name.rfind("movie_", 0) == 0)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("movie_LFE.wav")));
+}
+
 TEST_F(RunFromWindow, NothingSelectedLogsTheMissingInputs) {
     CWexloDlg& w = open(runner);
     testing::clickAndWait(w, IDC_WEXLO);
