@@ -70,6 +70,29 @@ protected:
         return *window;
     }
 
+    // A run of two mono tones held at its first outside program (the low-pass
+    // of LFE') until release() is called.
+    CWexloDlg& startHeldRun() {
+        testing::writePcm(dir.file("left.wav"), 1, 8000, 16, tone(2000, 1, 220.0));
+        testing::writePcm(dir.file("right.wav"), 1, 8000, 16, tone(2000, 1, 330.0));
+        runner.onRun = [this](const std::string&) {
+            if (!waiting.exchange(true)) released.wait();
+            return CommandResult{CommandResult::Outcome::Exited, 0, {}};
+        };
+        CWexloDlg& w = open(runner);
+        state.soxPath = "sox";
+        w.fields().inputFL = dir.file("left.wav");
+        w.fields().inputFR = dir.file("right.wav");
+        w.fields().outputPath = dir.file("movie.wav");
+        testing::clickControl(w, IDC_WEXLO);
+        return w;
+    }
+    void release() { releaser.set_value(); }
+
+    std::promise<void> releaser;
+    std::shared_future<void> released = releaser.get_future().share();
+    std::atomic<bool> waiting{false};
+
     testing::TempDir dir;
     testing::CurrentDirectory current{dir.path()};
     ProjectState state;
@@ -123,24 +146,8 @@ TEST_F(RunFromWindow, WexloMakesTheSixChannelsShowingLogAndProgress) {
 }
 
 TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
-    testing::writePcm(dir.file("left.wav"), 1, 8000, 16, tone(2000, 1, 220.0));
-    testing::writePcm(dir.file("right.wav"), 1, 8000, 16, tone(2000, 1, 330.0));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> waiting{false};
-    // The first outside program is the low-pass filter of LFE': it waits for the test.
-    runner.onRun = [&](const std::string&) {
-        if (!waiting.exchange(true)) released.wait();
-        return CommandResult{CommandResult::Outcome::Exited, 0, {}};
-    };
-    CWexloDlg& w = open(runner);
-    state.soxPath = "sox";
-    w.fields().inputFL = dir.file("left.wav");
-    w.fields().inputFR = dir.file("right.wav");
-    w.fields().outputPath = dir.file("movie.wav");
-
+    CWexloDlg& w = startHeldRun();
     QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
-    testing::clickControl(w, IDC_WEXLO);
     ASSERT_TRUE(testing::waitUntil([&] {
         return waiting.load() && contains(testing::logLines(w), "Polish Notation [LFE] = ");
     }));
@@ -161,7 +168,7 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.grab().isNull());
 
-    release.set_value();
+    release();
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(testing::logLines(w).back(), "Finished");
     EXPECT_EQ(testing::progressPosition(w), 100);
@@ -178,22 +185,8 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
 // The close box during a run asks; on Yes the run stops between its steps,
 // removes what it had not finished, and the window closes once it has ended.
 TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
-    testing::writePcm(dir.file("left.wav"), 1, 8000, 16, tone(2000, 1, 220.0));
-    testing::writePcm(dir.file("right.wav"), 1, 8000, 16, tone(2000, 1, 330.0));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> waiting{false};
-    runner.onRun = [&](const std::string&) {
-        if (!waiting.exchange(true)) released.wait();
-        return CommandResult{CommandResult::Outcome::Exited, 0, {}};
-    };
-    CWexloDlg& w = open(runner);
-    state.soxPath = "sox";
-    w.fields().inputFL = dir.file("left.wav");
-    w.fields().inputFR = dir.file("right.wav");
-    w.fields().outputPath = dir.file("movie.wav");
+    CWexloDlg& w = startHeldRun();
     QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
-    testing::clickControl(w, IDC_WEXLO);
     ASSERT_TRUE(testing::waitUntil([&] { return waiting.load(); }));
 
     questions.confirmAnswer = false;  // No: the run goes on
@@ -204,7 +197,7 @@ TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
     questions.confirmAnswer = true;
     questions.saveAnswer = toolkit::Questions::SaveAnswer::Discard;  // the typed paths are unsaved changes
     EXPECT_FALSE(w.close());  // closes only when the run has stopped
-    release.set_value();
+    release();
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1 && !w.isVisible(); }));
     EXPECT_EQ(questions.confirmations.size(), 2u);
     EXPECT_TRUE(questions.failures.empty()) << "a stopped run is not reported as a failure box";
