@@ -43,7 +43,8 @@ compare() {  # folder: the same files as local/, LFE by length (SoX dithers it a
 compare here
 
 export FAKE_SSH_HOME="$scratch/host-home" PARALLEL_SSH="$source_dir/tests/cli/fake-ssh"
-"$source_dir/scripts/batch-remote" -S 2/otherhost -o there --recursive in -- --sox sox >"$scratch/there.txt" 2>&1 ||
+# Without SHELL (cron, env -i) as with it.
+env -u SHELL "$source_dir/scripts/batch-remote" -S 2/otherhost -o there --recursive in -- --sox sox >"$scratch/there.txt" 2>&1 ||
   { cat "$scratch/there.txt"; fail "batch-remote -S otherhost"; }
 compare there
 grep -q '^Input: a.wav$' there/a.log || fail "the host did not read its own copy: $(head -n 1 there/a.log)"
@@ -62,6 +63,12 @@ status=0
 grep -q "^not made: in/broken.wav$" "$scratch/mixed.txt" || fail "the broken input was not named"
 [ -s mixed/a_FL.wav ] && [ -s mixed/c_SR.wav ] || fail "good inputs beside a broken one were not made"
 [ "$(tail -n 1 mixed/broken.log)" = "Result: failed (exit status 1)" ] || fail "broken.log: $(tail -n 1 mixed/broken.log)"
+
+# A host whose program ends well but makes nothing: exit 1, every input named.
+status=0
+"$source_dir/scripts/batch-remote" -S 2/otherhost --program true -o empty in/a.wav in/b.wav >"$scratch/empty.txt" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "runs that made nothing gave exit status $status"
+[ "$(grep -c '^not made: in/[ab].wav$' "$scratch/empty.txt")" = 2 ] || fail "inputs made nowhere were not named: $(cat "$scratch/empty.txt")"
 
 # Two inputs of one name are refused before anything is sent.
 mkdir -p other && cp in/a.wav other/a.wav
