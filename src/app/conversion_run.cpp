@@ -245,6 +245,7 @@ RunReport runConversion(RunContext& context) {
             const bool copied = copyLoneOperand(context, channel, outcomes);
             outcomes.state[i] = copied ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
             if (!copied) report.failedChannels.push_back(channel.name);
+            if (copied) context.tellChannelFinished(i);
             continue;
         }
         log.appendLine(kSeparator);
@@ -256,6 +257,7 @@ RunReport runConversion(RunContext& context) {
             evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount, channel.tag, &outcomes);
         if (context.cancelled()) return stopped(context, report);
         outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
+        if (made) context.tellChannelFinished(i);
         if (hasFormula && !made) {
             log.appendLine("Channel " + std::string(channel.name) + " failed: " +
                            fileNamePart(fields.*channel.outputName) + " was not made");
@@ -274,16 +276,24 @@ RunReport runConversion(RunContext& context) {
     const InputChannel inputs[] = {{kChannels[0], &WindowFields::inputFL, "FL"},
                                    {kChannels[1], &WindowFields::inputFR, "FR"}};
     // Copies first, while both split files still exist ("FL" as FR's formula).
-    for (const InputChannel& in : inputs) {
-        const bool copied = !isLoneOperand(state, in.channel) || (stereoMode && keepsSplitFile(state, in)) ||
-                            copyLoneOperand(context, in.channel, outcomes);
+    std::array<bool, 2> settledHere{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const InputChannel& in = inputs[i];
+        if (!isLoneOperand(state, in.channel)) continue;
+        const bool copied = (stereoMode && keepsSplitFile(state, in)) || copyLoneOperand(context, in.channel, outcomes);
         if (!copied) report.failedChannels.push_back(in.channel.name);
+        settledHere[i] = copied;
     }
     if (stereoMode) {
         splitFiles.paths.clear();  // each is removed or handed on here, and said so in the log
-        for (const InputChannel& in : inputs) {
-            if (!disposeOfSplitFile(context, in)) report.failedChannels.push_back(in.channel.name);
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (disposeOfSplitFile(context, inputs[i])) continue;
+            report.failedChannels.push_back(inputs[i].channel.name);
+            settledHere[i] = false;
         }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (settledHere[i]) context.tellChannelFinished(i);
     }
 
     log.appendLine(kSeparator);

@@ -1,6 +1,10 @@
 #pragma once
 // Everything a conversion run and its operators work with, passed by reference.
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "base/command_runner.h"
 #include "base/interrupts.h"
 #include "base/paths.h"
@@ -8,6 +12,7 @@
 #include "base/replace_file.h"
 #include "base/run_log.h"
 #include "base/user_messages.h"
+#include "project/channels.h"
 #include "project/project_state.h"
 
 namespace wexlo {
@@ -23,7 +28,16 @@ struct RunContext {
     // The run's own folder for temporary and staging files, while a run lasts.
     const PrivateFolder* privateFolder = nullptr;
 
+    // Told of each channel file once it is final, with the channel's index in
+    // kChannels and the file's path, so that a caller can measure the files
+    // while the run goes on. Called on the run's own thread.
+    std::function<void(std::size_t channel, const std::string& path)> channelFinished = {};
+
     bool cancelled() const { return cancel != nullptr && cancel->requested(); }
+
+    void tellChannelFinished(std::size_t channel) const {
+        if (channelFinished) channelFinished(channel, fields.*kChannels[channel].outputName);
+    }
 
     // Where the run keeps its temporary file `name`: in its private folder, or
     // (outside a run) in the output path's folder.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/conversion_run.h"
+#include "project/channels.h"
 #include "run_fixture.h"
 #include "tools/command_interpreter.h"
 #include "wav_samples.h"
@@ -240,6 +241,26 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     EXPECT_EQ(log.lines.back(), "Finished");
     EXPECT_TRUE(fs::exists(fields.outFC));
     EXPECT_FALSE(fs::exists(fields.outLFE));
+}
+
+// Each channel file is announced once it is final (the split file after its
+// rename, a copy after the copy), and never one that was not made.
+TEST_F(ConversionRun, EachFinishedChannelIsAnnouncedOnceWithItsFinalFile) {
+    stereoSong();
+    fields.outputPath = dir.file("movie.wav");
+    state.formulaFL = "FL";     // the split file, renamed at the end
+    state.formulaFR = "FL+";    // fails
+    state.formulaFC = "FR";     // a copy
+    state.formulaLFE = "";      // nothing to make
+    std::vector<std::size_t> told;
+    real.channelFinished = [&](std::size_t channel, const std::string& path) {
+        told.push_back(channel);
+        EXPECT_EQ(path, fields.*kChannels[channel].outputName);
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_FALSE(fs::exists(dir.file("song_L.wav")) && channel == 0) << "before the rename";
+    };
+    runConversion(real);
+    EXPECT_EQ(told, (std::vector<std::size_t>{2, 4, 5, 0}));
 }
 
 TEST_F(ConversionRun, CopyWithADoubleQuoteInAPathIsRefused) {
