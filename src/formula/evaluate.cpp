@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "formula/evaluation_plan.h"
+#include "formula/memory_evaluation.h"
 #include "formula/operands.h"
 #include "formula/operator_table.h"
 #include "formula/polish.h"
@@ -16,9 +18,6 @@ struct Entry {
     std::string text;
     std::optional<std::string> path;  // none for numbers and unknown names
 };
-
-bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -46,6 +45,16 @@ float parseFormulaNumber(const std::string& text) {
 
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
                     const std::string& channelTag, ChannelOutcomes* outcomes) {
+    if (!context.fileByFile) {
+        if (auto plan = planEvaluation(context, polish, operatorCount, channelTag, outcomes)) {
+            return evaluateInMemory(context, *plan, operatorCount, outcomes);
+        }
+    }
+    return evaluateFileByFile(context, polish, operatorCount, channelTag, outcomes);
+}
+
+bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
+                        const std::string& channelTag, ChannelOutcomes* outcomes) {
     ProjectState& state = context.state;
     const WindowFields& fields = context.fields;
     const std::string text = polish + " ";
@@ -55,11 +64,11 @@ bool evaluatePolish(RunContext& context, const std::string& polish, float operat
 
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (isNumberStart(c) || isNameStart(c)) {
+        if (startsNumber(c) || startsName(c)) {
             const std::size_t end = text.find(' ', at);
             std::string token = text.substr(at, end - at);
             if (outcomes != nullptr && !primedOperandUsable(context, token, *outcomes)) return false;
-            auto path = isNameStart(c) ? operandFile(token, fields) : std::nullopt;
+            auto path = startsName(c) ? operandFile(token, fields) : std::nullopt;
             stack.push_back({std::move(token), std::move(path)});
             at = end;
             continue;

@@ -13,8 +13,13 @@ struct ChannelOutcomes;
 // says which channels this run has made, for the primed operands
 // (primedOperandUsable); without it they name whatever file lies there.
 // Temporary files go to the run's private folder when it has one.
+// A formula that is a plain tree is carried out in memory (memory_evaluation.h),
+// any other one operation after another, each through a file of its own.
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
                     const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
+// Always one operation after another, each through a file of its own.
+bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
+                        const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
 
 }  // namespace wexlo
 

@@ -16,33 +16,36 @@ std::optional<std::string> operandFile(const std::string& name, const WindowFiel
     return std::nullopt;
 }
 
-bool primedOperandUsable(RunContext& context, const std::string& name, ChannelOutcomes& outcomes) {
+PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::string& name,
+                                      const ChannelOutcomes& outcomes) {
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         if (name != channel.primed) continue;
-        const std::string file = *operandFile(name, context.fields);
+        const std::string file = *operandFile(name, fields);
         switch (outcomes.state[i]) {
             case ChannelOutcomes::State::Made:
-                return true;
+                return {};
             case ChannelOutcomes::State::Failed:
-                context.log.appendLine(name + " cannot be used: channel " + channel.name + " failed in this run");
-                return false;
+                return {false, name + " cannot be used: channel " + channel.name + " failed in this run", {}};
             case ChannelOutcomes::State::NotYet:
                 break;
         }
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
-            context.log.appendLine(name + " names " + fileNamePart(file) +
-                                   ", which this run has not made and which does not exist");
-            return false;
+            return {false, name + " names " + fileNamePart(file) + ", which this run has not made and which does not exist",
+                    {}};
         }
-        if (!outcomes.announced[i]) {
-            context.log.appendLine(name + " is " + fileNamePart(file) + " from before this run");
-            outcomes.announced[i] = true;
-        }
-        return true;
+        if (outcomes.announced[i]) return {};
+        return {true, name + " is " + fileNamePart(file) + " from before this run", i};
     }
-    return true;
+    return {};
+}
+
+bool primedOperandUsable(RunContext& context, const std::string& name, ChannelOutcomes& outcomes) {
+    const PrimedOperandCheck check = checkPrimedOperand(context.fields, name, outcomes);
+    if (check.line) context.log.appendLine(*check.line);
+    if (check.announces) outcomes.announced[*check.announces] = true;
+    return check.usable;
 }
 
 }  // namespace wexlo

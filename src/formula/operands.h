@@ -22,6 +22,17 @@ struct ChannelOutcomes {
     std::array<bool, 6> announced{};  // "... from before this run" has been logged
 };
 
+// What primedOperandUsable decides, without logging: whether the operand may
+// be used, the line that says why not or that it is a file from before this
+// run, and the channel whose "from before" line this is (logged only once).
+struct PrimedOperandCheck {
+    bool usable = true;
+    std::optional<std::string> line;
+    std::optional<std::size_t> announces;
+};
+PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::string& name,
+                                      const ChannelOutcomes& outcomes);
+
 // Whether a primed operand may be used in this run. A channel made in this run
 // may; one that failed may not. A channel not made yet (the formula's own, or
 // a later one) may only when its file exists, and the log says once that it is

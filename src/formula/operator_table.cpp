@@ -13,19 +13,26 @@ constexpr float kDecay = 0.8f;
 
 constexpr std::array<OperatorInfo, 7> kOperators{{
     {'+', 4, OperandKind::File,
-     [](RunContext& c, const OperatorStep& s) { return MixWaves(c, s.input, *s.secondInput, s.output); }},
+     [](RunContext& c, const OperatorStep& s) { return MixWaves(c, s.input, *s.secondInput, s.output); },
+     [](const OperatorStep& s) { return MixJob(s.input, *s.secondInput, s.output); }},
     {'-', 4, OperandKind::File,
-     [](RunContext& c, const OperatorStep& s) { return DiffWaves(c, s.input, *s.secondInput, s.output); }},
+     [](RunContext& c, const OperatorStep& s) { return DiffWaves(c, s.input, *s.secondInput, s.output); },
+     [](const OperatorStep& s) { return DiffJob(s.input, *s.secondInput, s.output); }},
     {'*', 5, OperandKind::Number,
-     [](RunContext& c, const OperatorStep& s) { return ScaleVolume(c, s.input, s.output, s.number); }},
+     [](RunContext& c, const OperatorStep& s) { return ScaleVolume(c, s.input, s.output, s.number); },
+     [](const OperatorStep& s) { return VolumeJob(s.input, s.output, s.number); }},
     {'~', 5, OperandKind::Text,
-     [](RunContext& c, const OperatorStep& s) { return LowPassWave(c, s.input, s.output, s.rightText); }},
+     [](RunContext& c, const OperatorStep& s) { return LowPassWave(c, s.input, s.output, s.rightText); },
+     nullptr},
     {'^', 5, OperandKind::Number,
-     [](RunContext& c, const OperatorStep& s) { return DelayWave(c, s.input, s.output, s.number); }},
+     [](RunContext& c, const OperatorStep& s) { return DelayWave(c, s.input, s.output, s.number); },
+     [](const OperatorStep& s) { return DelayJob(s.input, s.output, s.number); }},
     {'@', 5, OperandKind::Number,
-     [](RunContext& c, const OperatorStep& s) { return EchoWave(c, s.input, s.output, s.number, kDecay); }},
+     [](RunContext& c, const OperatorStep& s) { return EchoWave(c, s.input, s.output, s.number, kDecay); },
+     [](const OperatorStep& s) { return EchoJob(s.input, s.output, s.number, kDecay); }},
     {'&', 5, OperandKind::Number,
-     [](RunContext& c, const OperatorStep& s) { return ReverbWave(c, s.input, s.output, s.number, kDecay); }},
+     [](RunContext& c, const OperatorStep& s) { return ReverbWave(c, s.input, s.output, s.number, kDecay); },
+     [](const OperatorStep& s) { return ReverbJob(s.input, s.output, s.number, kDecay); }},
 }};
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ops/stream_frame.h"
 #include "project/run_context.h"
 
 namespace wexlo {
@@ -30,6 +31,9 @@ struct OperatorInfo {
     int weight;  // added to the nesting level in the Polish conversion
     OperandKind right;
     bool (*run)(RunContext& context, const OperatorStep& step);
+    // The same operation as a job that can run beside others without files
+    // between them; nullptr when the operation needs files (SoX's low-pass).
+    StreamJob (*job)(const OperatorStep& step);
 };
 
 // The row of `symbol`, nullptr for a character that is no operator.

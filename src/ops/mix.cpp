@@ -9,8 +9,7 @@ namespace wexlo {
 namespace {
 
 template <bool Subtract>
-bool combine(RunContext& context, const std::string& firstInput, const std::string& secondInput,
-             const std::string& output) {
+StreamJob combine(const std::string& firstInput, const std::string& secondInput, const std::string& output) {
     StreamJob job;
     job.logLine = fileNamePart(output) + " = " + fileNamePart(firstInput) + (Subtract ? " - " : " + ") +
                    fileNamePart(secondInput);
@@ -36,19 +35,27 @@ bool combine(RunContext& context, const std::string& firstInput, const std::stri
             out[i] = Subtract ? a - b : a + b;
         }
     };
-    return streamOperation(context, job);
+    return job;
 }
 
 }  // namespace
 
+StreamJob MixJob(const std::string& firstInput, const std::string& secondInput, const std::string& output) {
+    return combine<false>(firstInput, secondInput, output);
+}
+
+StreamJob DiffJob(const std::string& firstInput, const std::string& secondInput, const std::string& output) {
+    return combine<true>(firstInput, secondInput, output);
+}
+
 bool MixWaves(RunContext& context, const std::string& firstInput, const std::string& secondInput,
               const std::string& output) {
-    return combine<false>(context, firstInput, secondInput, output);
+    return streamOperation(context, MixJob(firstInput, secondInput, output));
 }
 
 bool DiffWaves(RunContext& context, const std::string& firstInput, const std::string& secondInput,
                const std::string& output) {
-    return combine<true>(context, firstInput, secondInput, output);
+    return streamOperation(context, DiffJob(firstInput, secondInput, output));
 }
 
 }  // namespace wexlo

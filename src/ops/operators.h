@@ -6,9 +6,19 @@
 
 #include <string>
 
+#include "ops/stream_frame.h"
 #include "project/run_context.h"
 
 namespace wexlo {
+
+// The jobs behind them: the log line and the per-block arithmetic, for a
+// caller that runs several operators at once without files between them.
+StreamJob MixJob(const std::string& firstInput, const std::string& secondInput, const std::string& output);
+StreamJob DiffJob(const std::string& firstInput, const std::string& secondInput, const std::string& output);
+StreamJob VolumeJob(const std::string& input, const std::string& output, float factor);
+StreamJob DelayJob(const std::string& input, const std::string& output, float milliseconds);
+StreamJob EchoJob(const std::string& input, const std::string& output, float milliseconds, float decay);
+StreamJob ReverbJob(const std::string& input, const std::string& output, float milliseconds, float decay);
 
 bool MixWaves(RunContext& context, const std::string& firstInput, const std::string& secondInput,
               const std::string& output);

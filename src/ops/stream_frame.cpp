@@ -33,15 +33,17 @@ std::string reasonOf(const WaveFile& file, int error) {
     return reason;
 }
 
-bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path) {
-    if (auto problem = inputFileProblem(path)) {
-        context.log.appendLine("Cannot read " + path + ": " + *problem);
-        return false;
-    }
+std::optional<std::string> openInput(WaveFile& file, const std::string& path) {
+    if (auto problem = inputFileProblem(path)) return "Cannot read " + path + ": " + *problem;
     errno = 0;
-    if (file.OpenInput(path)) return true;
-    context.log.appendLine("Cannot read " + path + ": " + reasonOf(file, errno));
-    return false;
+    if (file.OpenInput(path)) return std::nullopt;
+    return "Cannot read " + path + ": " + reasonOf(file, errno);
+}
+
+bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path) {
+    const auto problem = openInput(file, path);
+    if (problem) context.log.appendLine(*problem);
+    return !problem;
 }
 
 StagedOutput::StagedOutput(RunContext& context, std::string path, OutputMode mode)
@@ -61,6 +63,15 @@ bool StagedOutput::fail(const std::string& reason) {
 bool StagedOutput::create(const WaveFile& format, std::optional<std::uint16_t> channels) {
     file_.TakeFormatFrom(format);
     if (channels) file_.SetChannelCount(*channels);
+    return createFile();
+}
+
+bool StagedOutput::create(const WaveFormat& format) {
+    file_.SetFormat(format);
+    return createFile();
+}
+
+bool StagedOutput::createFile() {
     file_.SetChannelMask(channelSpeaker(context_.fields, path_));
     std::string target = replace_.stagingPath();
     if (mode_ == OutputMode::CreateNew) {
@@ -105,7 +116,7 @@ bool streamOperation(RunContext& context, const StreamJob& job) {
     std::uint64_t secondLeft = job.secondInput ? second.SampleCount64() : 0;
     std::uint64_t total = std::max(firstLeft, secondLeft);
     if (job.setUp) {
-        if (auto error = job.setUp(first, total)) {
+        if (auto error = job.setUp(first.SampleRate(), total)) {
             context.log.appendLine("Cannot process " + job.firstInput + ": " + *error);
             return false;
         }

@@ -18,8 +18,10 @@ namespace wexlo {
 // Samples handed through the frame in one block.
 inline constexpr std::size_t kBlockSamples = 16384;
 
-// Opens an input, which must be a regular file; on failure logs the file and
-// the reason.
+// Opens an input, which must be a regular file; on failure gives the log line
+// that names the file and the reason.
+std::optional<std::string> openInput(WaveFile& file, const std::string& path);
+// The same, logging that line.
 bool openLoggedInput(RunContext& context, WaveFile& file, const std::string& path);
 
 // The WAV layer's last error, then the system's reason when `error` is not 0.
@@ -43,12 +45,16 @@ public:
 
     // Takes the format of `format` (and a channel count, when given) and creates the file.
     bool create(const WaveFile& format, std::optional<std::uint16_t> channels = std::nullopt);
+    // The same for an output whose samples come from no open file: what an
+    // input of `format` would give.
+    bool create(const WaveFormat& format);
     bool write(const float* values, std::size_t count);
     // Closes the file and renames it to its final name.
     bool commit();
 
 private:
     bool fail(const std::string& reason);
+    bool createFile();
 
     RunContext& context_;
     std::string path_;
@@ -71,9 +77,9 @@ struct StreamJob {
     std::string firstInput;
     std::optional<std::string> secondInput;
     std::string output;
-    // Called once the inputs are open, with the first input and the number of
-    // samples to be written; returns an error text when the operator cannot run.
-    std::function<std::optional<std::string>(const WaveFile& first, std::uint64_t count)> setUp;
+    // Called once the inputs are open, with the first input's sample rate and the
+    // number of samples to be written; returns an error text when the operator cannot run.
+    std::function<std::optional<std::string>(std::uint32_t sampleRate, std::uint64_t count)> setUp;
     std::function<void(const Block&)> process;
 };
 

@@ -6,7 +6,7 @@
 
 namespace wexlo {
 
-bool ScaleVolume(RunContext& context, const std::string& input, const std::string& output, float factor) {
+StreamJob VolumeJob(const std::string& input, const std::string& output, float factor) {
     StreamJob job;
     job.logLine = fileNamePart(output) + " = " + fileNamePart(input) + " * " + formatFixed2(factor);
     job.firstInput = input;
@@ -17,7 +17,11 @@ bool ScaleVolume(RunContext& context, const std::string& input, const std::strin
             block.out[i] = result > 1.0f ? 1.0f : result;
         }
     };
-    return streamOperation(context, job);
+    return job;
+}
+
+bool ScaleVolume(RunContext& context, const std::string& input, const std::string& output, float factor) {
+    return streamOperation(context, VolumeJob(input, output, factor));
 }
 
 }  // namespace wexlo

@@ -32,6 +32,10 @@ struct RunContext {
     // kChannels and the file's path, so that a caller can measure the files
     // while the run goes on. Called on the run's own thread.
     std::function<void(std::size_t channel, const std::string& path)> channelFinished = {};
+    // Every operation of a formula through a file of its own, as runs were first
+    // made, instead of in memory: the two give the same files and log, and tests
+    // and benchmarks compare them.
+    bool fileByFile = false;
 
     bool cancelled() const { return cancel != nullptr && cancel->requested(); }
 

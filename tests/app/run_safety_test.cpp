@@ -217,6 +217,7 @@ TEST_F(RunSafety, TemporaryFilesStayInAPrivateFolderThatIsRemoved) {
         void setProgress(int) override {}
     } peek(*recording, dir, privateFiles);
     RunContext peeking{state, fields, peek, messages, interpreter};
+    peeking.fileByFile = true;  // in memory, these formulas need no temporary file at all
     EXPECT_TRUE(runConversion(peeking).succeeded());
     EXPECT_NE(std::find(privateFiles.begin(), privateFiles.end(), "$temp_2.wav"), privateFiles.end());
     EXPECT_EQ(contentsOf(dir.file("$temp_1.wav")), "another run's");

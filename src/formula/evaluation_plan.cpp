@@ -1,0 +1,86 @@
+#include "formula/evaluation_plan.h"
+
+#include <utility>
+
+#include "base/paths.h"
+#include "formula/evaluate.h"
+#include "formula/operands.h"
+
+namespace wexlo {
+
+// Reads the text as the file-by-file evaluation does, token by token, and
+// gives up wherever that evaluation would log a failure or carry out an
+// operation whose result nothing uses.
+std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
+                                             const std::string& channelTag, const ChannelOutcomes* outcomes) {
+    std::optional<ChannelOutcomes> seen;  // the "from before this run" lines already planned
+    if (outcomes != nullptr) seen = *outcomes;
+    const std::string text = polish + " ";
+    EvaluationPlan plan;
+    std::vector<PlannedOperand> stack;
+    std::vector<std::string> linesBefore;
+    std::vector<std::size_t> announces;
+    std::vector<bool> used;
+    bool lastDone = false;
+
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (startsNumber(c) || startsName(c)) {
+            if (lastDone) return std::nullopt;
+            const std::size_t end = text.find(' ', at);
+            std::string token = text.substr(at, end - at);
+            if (seen) {
+                const PrimedOperandCheck check = checkPrimedOperand(context.fields, token, *seen);
+                if (!check.usable) return std::nullopt;
+                if (check.announces) {
+                    linesBefore.push_back(*check.line);
+                    announces.push_back(*check.announces);
+                    seen->announced[*check.announces] = true;
+                }
+            }
+            auto path = startsName(c) ? operandFile(token, context.fields) : std::nullopt;
+            stack.push_back({std::move(token), std::move(path), std::nullopt});
+            at = end;
+            continue;
+        }
+        const OperatorInfo* info = findOperator(c);
+        if (info == nullptr) continue;
+        if (lastDone || stack.size() < 2) return std::nullopt;
+
+        PlannedOperation operation;
+        operation.info = info;
+        operation.left = stack[stack.size() - 2];
+        operation.right = stack.back();
+        const bool rightIsFile = info->right == OperandKind::File;
+        for (const PlannedOperand* operand : {&operation.left, &operation.right}) {
+            const bool isFileOperand = operand == &operation.left || rightIsFile;
+            if (isFileOperand && (!operand->path || operand->path->empty())) return std::nullopt;
+            // A result taken as a number or a cut-off is made and never read.
+            if (!isFileOperand && operand->result) return std::nullopt;
+            if (operand->result) used[*operand->result] = true;
+        }
+
+        const std::size_t k = plan.operations.size() + 1;
+        lastDone = static_cast<float>(k) == operatorCount;
+        operation.output = lastDone ? stripExtension(context.fields.outputPath) + channelTag + ".wav"
+                                    : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
+        if (info->right == OperandKind::Number) operation.number = parseFormulaNumber(operation.right.text);
+        operation.linesBefore = std::exchange(linesBefore, {});
+        operation.announces = std::exchange(announces, {});
+
+        PlannedOperand& result = stack[stack.size() - 2];
+        result.path = operation.output;
+        result.result = k - 1;
+        stack.pop_back();
+        plan.operations.push_back(std::move(operation));
+        used.push_back(false);
+    }
+    if (!lastDone) return std::nullopt;
+    used.back() = true;
+    for (bool isUsed : used) {
+        if (!isUsed) return std::nullopt;
+    }
+    return plan;
+}
+
+}  // namespace wexlo

@@ -1,0 +1,52 @@
+#pragma once
+// A channel's Polish text read through once, without carrying anything out or
+// logging anything: the operations in order, what each takes, and what the
+// file-by-file evaluation would log before each of them.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/operator_table.h"
+#include "project/run_context.h"
+
+namespace wexlo {
+
+struct ChannelOutcomes;
+
+// How a token of a Polish text starts: a number, or a name.
+inline bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+inline bool startsName(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+struct PlannedOperand {
+    std::string text;                 // as the formula writes it (for a result: its left operand's)
+    std::optional<std::string> path;  // the file it names; for a result, the file it would be written to
+    std::optional<std::size_t> result;  // the operation whose result it is
+};
+
+struct PlannedOperation {
+    const OperatorInfo* info = nullptr;
+    PlannedOperand left;
+    PlannedOperand right;
+    float number = 0.0f;  // the right operand's value, for Number operators
+    std::string output;   // the temporary file, or for the last operation the channel file
+    // Lines logged ahead of the operation ("FC' is x_FC.wav from before this
+    // run"), and the channels whose such line it is.
+    std::vector<std::string> linesBefore;
+    std::vector<std::size_t> announces;
+};
+
+struct EvaluationPlan {
+    std::vector<PlannedOperation> operations;  // the last one makes the channel file
+};
+
+// The plan of `polish`, when it is a plain tree: every operand names a usable
+// file, every result but the last is the file operand of a later operation,
+// the last operation is the operatorCount-th, and nothing follows it. None
+// otherwise: such a formula fails or wastes work along the way, and the
+// file-by-file evaluation says so in its own order.
+std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
+                                             const std::string& channelTag, const ChannelOutcomes* outcomes);
+
+}  // namespace wexlo
