@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "app/channel_messages.h"
+#include "app/channels_ahead.h"
 #include "app/input_check.h"
+#include "app/lone_operand.h"
 #include "app/run_checks.h"
 #include "base/file_checks.h"
 #include "base/paths.h"
@@ -23,11 +26,6 @@ namespace {
 
 const char* const kBlank = " ";
 const char* const kSeparator = "_____________________________________________________";
-
-// A formula that is one operand written bare: its Polish form is the operand and one blank.
-bool isLoneOperand(const ProjectState& state, const ChannelInfo& channel) {
-    return state.*channel.formula + " " == state.*channel.polish;
-}
 
 // Converts the six formulas; `unbalanced` marks those whose parentheses did not match.
 void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
@@ -232,6 +230,7 @@ RunReport runConversion(RunContext& context) {
     convertAll(context, unbalanced);
 
     ChannelOutcomes outcomes;
+    std::optional<ChannelsAhead> ahead(std::in_place, context);
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         if (context.cancelled()) return stopped(context, report);
@@ -253,8 +252,10 @@ RunReport runConversion(RunContext& context) {
         log.appendLine(channel.label + state.*channel.polish);
         state.channelProgressStart = state.channelProgressEnd;
         state.channelProgressEnd = state.operatorsDone * 100.0f / state.operatorsTotal;
-        const bool made =
-            evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount, channel.tag, &outcomes);
+        const std::optional<bool> madeAhead = ahead->finish(i);
+        const bool made = madeAhead ? *madeAhead
+                                    : evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount,
+                                                     channel.tag, &outcomes);
         if (context.cancelled()) return stopped(context, report);
         outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
         if (made) context.tellChannelFinished(i);
@@ -269,6 +270,8 @@ RunReport runConversion(RunContext& context) {
             report.failedChannels.push_back(channel.name);
         }
     }
+
+    ahead.reset();
 
     // Clean-up: the temporary files go with the private folder; then the two inputs.
     context.privateFolder = nullptr;

@@ -1,8 +1,10 @@
 #include "formula/operands.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/paths.h"
+#include "formula/evaluation_plan.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -39,6 +41,18 @@ PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::str
         return {true, name + " is " + fileNamePart(file) + " from before this run", i};
     }
     return {};
+}
+
+std::array<bool, 6> primedOperandsIn(const std::string& polish) {
+    std::array<bool, 6> used{};
+    for (std::size_t at = 0; at < polish.size(); ++at) {
+        if (!startsNumber(polish[at]) && !startsName(polish[at])) continue;
+        const std::size_t end = std::min(polish.find(' ', at), polish.size());
+        const std::string token = polish.substr(at, end - at);
+        for (std::size_t c = 0; c < kChannels.size(); ++c) used[c] = used[c] || token == kChannels[c].primed;
+        at = end;
+    }
+    return used;
 }
 
 bool primedOperandUsable(RunContext& context, const std::string& name, ChannelOutcomes& outcomes) {

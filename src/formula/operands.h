@@ -33,6 +33,9 @@ struct PrimedOperandCheck {
 PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::string& name,
                                       const ChannelOutcomes& outcomes);
 
+// The channels whose primed names a Polish text uses as operands, in the order of kChannels.
+std::array<bool, 6> primedOperandsIn(const std::string& polish);
+
 // Whether a primed operand may be used in this run. A channel made in this run
 // may; one that failed may not. A channel not made yet (the formula's own, or
 // a later one) may only when its file exists, and the log says once that it is

@@ -1,0 +1,220 @@
+#include "app/channels_ahead.h"
+
+#include <unistd.h>
+
+#include "app/lone_operand.h"
+#include "formula/evaluation_plan.h"
+#include "formula/memory_evaluation.h"
+#include "project/channels.h"
+
+namespace wexlo {
+namespace {
+
+// A channel's log, held until its turn.
+class HeldLog : public RunLog {
+public:
+    struct Event {
+        enum class Kind { Line, Range, Position } kind;
+        std::string text;
+        int position = 0;
+    };
+
+    void appendLine(const std::string& text) override { events.push_back({Event::Kind::Line, text, 0}); }
+    void setProgressRange() override { events.push_back({Event::Kind::Range, {}, 0}); }
+    void setProgress(int position) override { events.push_back({Event::Kind::Position, {}, position}); }
+
+    void replayInto(RunLog& log) const {
+        for (const Event& event : events) {
+            switch (event.kind) {
+                case Event::Kind::Line: log.appendLine(event.text); break;
+                case Event::Kind::Range: log.setProgressRange(); break;
+                case Event::Kind::Position: log.setProgress(event.position); break;
+            }
+        }
+    }
+
+    std::vector<Event> events;
+};
+
+}  // namespace
+
+struct ChannelsAhead::Task {
+    std::size_t channel = 0;
+    Step step = Step::InTurn;
+    std::array<bool, 6> reads{};  // the channels whose files its formula reads
+    bool readByLowPass = false;    // a formula that starts SoX reads it: done first
+    float progressStart = 0.0f;    // the progress range of its turn
+    float progressEnd = 0.0f;
+    std::optional<EvaluationPlan> plan;
+    // What its evaluation left.
+    HeldLog log;
+    bool made = false;
+    bool replayed = false;
+    float stepProgressEnd = 0.0f;
+    float channelProgressStart = 0.0f;
+};
+
+ChannelsAhead::ChannelsAhead(RunContext& context)
+    : context_(context), state_(context.state), fields_(context.fields) {
+    const ProjectState& state = context.state;
+    // The progress range each channel's turn will have, as the run's loop computes it.
+    float done = state.operatorsDone;
+    float end = state.channelProgressEnd;
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        const ChannelInfo& channel = kChannels[i];
+        auto task = std::make_unique<Task>();
+        task->channel = i;
+        done += state.*channel.operatorCount;
+        const bool lone = isLoneOperand(state, channel);
+        if (!lone) {
+            task->progressStart = end;
+            end = done * 100.0f / state.operatorsTotal;
+            task->progressEnd = end;
+        }
+        const std::string& polish = state.*channel.polish;
+        task->reads = primedOperandsIn(polish);
+        bool ahead = !context.fileByFile && !lone && !(state.*channel.formula).empty();
+        for (std::size_t c = 0; c < kChannels.size(); ++c) {
+            // Only channels made before it in this run, and carried out ahead themselves.
+            if (task->reads[c]) ahead = ahead && c < i && tasks_[c]->step == Step::Waiting;
+        }
+        // A formula before it that reads its file must read the one from before this run.
+        for (std::size_t k = 0; k < i; ++k) ahead = ahead && !tasks_[k]->reads[i];
+        // SoX runs in turn: the window follows a running program in the log's
+        // last line, and the run's watch takes the line after a command as its.
+        ahead = ahead && polish.find('~') == std::string::npos;
+        task->step = ahead ? Step::Waiting : Step::InTurn;
+        tasks_[i] = std::move(task);
+    }
+    // What a low-pass in turn reads is made first, so that SoX can start at once.
+    bool workerHasWork = false;
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        workerHasWork = workerHasWork || tasks_[i]->step == Step::Waiting;
+        if ((state.*kChannels[i].polish).find('~') == std::string::npos) continue;
+        for (std::size_t c = 0; c < kChannels.size(); ++c) {
+            if (tasks_[i]->reads[c]) tasks_[c]->readByLowPass = true;
+        }
+    }
+    if (workerHasWork) worker_ = std::thread([this] { work(); });
+}
+
+ChannelsAhead::~ChannelsAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    if (worker_.joinable()) worker_.join();
+    // A run that stopped early shows only the channels before it in its log:
+    // a file made ahead of a turn that never came goes with the unfinished ones.
+    for (const auto& task : tasks_) {
+        if (task->step == Step::Done && task->made && !task->replayed) {
+            ::unlink((fields_.*kChannels[task->channel].outputName).c_str());
+        }
+    }
+}
+
+// A waiting channel is ready once every channel it reads is made; when one
+// of them failed or is left to its turn, so is this one.
+void ChannelsAhead::settle() {
+    for (const auto& owned : tasks_) {
+        Task& task = *owned;
+        if (task.step != Step::Waiting) continue;
+        bool readable = true;
+        bool waiting = false;
+        ChannelOutcomes outcomes;
+        for (std::size_t c = 0; c < kChannels.size(); ++c) {
+            if (!task.reads[c]) continue;
+            const Task& read = *tasks_[c];
+            if (read.step == Step::InTurn || (read.step == Step::Done && !read.made)) readable = false;
+            if (read.step != Step::Done) waiting = true;
+            outcomes.state[c] = ChannelOutcomes::State::Made;
+        }
+        if (!readable) {
+            task.step = Step::InTurn;
+            continue;
+        }
+        if (waiting) continue;
+        const ChannelInfo& channel = kChannels[task.channel];
+        ProjectState state = state_;
+        WindowFields fields = fields_;
+        RunContext planning{state, fields, task.log, context_.messages, context_.commands, context_.cancel,
+                            context_.privateFolder};
+        task.plan = planEvaluation(planning, state_.*channel.polish, state_.*channel.operatorCount, channel.tag, &outcomes);
+        task.step = task.plan ? Step::Ready : Step::InTurn;
+    }
+}
+
+ChannelsAhead::Task* ChannelsAhead::nextFor(bool runThread, std::size_t turn) {
+    if (stopping_) return nullptr;
+    settle();
+    // The run's own thread takes the channel whose turn it is (`turn`) before
+    // any other; the second thread takes what a low-pass reads first, then the
+    // channels in order.
+    if (runThread && tasks_[turn]->step == Step::Ready) return tasks_[turn].get();
+    Task* best = nullptr;
+    for (const auto& owned : tasks_) {
+        Task& task = *owned;
+        if (task.step != Step::Ready) continue;
+        if (best == nullptr || (task.readByLowPass && !best->readByLowPass)) best = &task;
+    }
+    return best;
+}
+
+void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
+    task.step = Step::Running;
+    lock.unlock();
+    const ChannelInfo& channel = kChannels[task.channel];
+    ProjectState state = state_;
+    WindowFields fields = fields_;
+    state.channelProgressStart = task.progressStart;
+    state.channelProgressEnd = task.progressEnd;
+    RunContext context{state, fields, task.log, context_.messages, context_.commands, context_.cancel,
+                       context_.privateFolder};
+    ChannelOutcomes outcomes;
+    for (std::size_t c = 0; c < kChannels.size(); ++c) {
+        if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
+    }
+    const bool made = evaluateInMemory(context, *task.plan, state.*channel.operatorCount, &outcomes);
+    lock.lock();
+    task.made = made;
+    task.stepProgressEnd = state.stepProgressEnd;
+    task.channelProgressStart = state.channelProgressStart;
+    task.step = Step::Done;
+    changed_.notify_all();
+}
+
+void ChannelsAhead::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (Task* task = nextFor(false, 0)) {
+            run(*task, lock);
+            continue;
+        }
+        changed_.wait(lock);
+    }
+}
+
+std::optional<bool> ChannelsAhead::finish(std::size_t channel) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Task& task = *tasks_[channel];
+    settle();
+    while (task.step != Step::Done) {
+        if (task.step == Step::InTurn) return std::nullopt;
+        if (context_.cancelled()) break;
+        if (Task* next = nextFor(true, channel)) {
+            run(*next, lock);
+            continue;
+        }
+        changed_.wait(lock);
+    }
+    // A run stopped before this turn never reaches this channel, made or not.
+    if (context_.cancelled()) return false;
+    task.log.replayInto(context_.log);
+    task.replayed = true;
+    context_.state.stepProgressEnd = task.stepProgressEnd;
+    context_.state.channelProgressStart = task.channelProgressStart;
+    return task.made;
+}
+
+}  // namespace wexlo

@@ -1,0 +1,64 @@
+#pragma once
+// Channels carried out ahead of their turn. A channel whose formula needs no
+// outside program, reads only the inputs and channels made before it, and
+// whose file no earlier formula reads, is evaluated in memory as soon as what
+// it reads is made: on a second thread, or on the run's own thread while it
+// would otherwise wait. Each such channel's log is held and replayed at its
+// turn, so the log and the progress bar read exactly as if the channels had
+// run one after the other; only the time they take changes (while SoX makes
+// the LFE channel in its turn, the second thread computes the surrounds).
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formula/operands.h"
+#include "project/run_context.h"
+
+namespace wexlo {
+
+class ChannelsAhead {
+public:
+    // After the formulas have been converted and before the first channel.
+    explicit ChannelsAhead(RunContext& context);
+    // Stops the second thread; a channel it is computing stops at its next block
+    // when the run is cancelled, and is finished otherwise. Channel files made
+    // ahead of a turn that never came (the run stopped) are removed.
+    ~ChannelsAhead();
+    ChannelsAhead(const ChannelsAhead&) = delete;
+    ChannelsAhead& operator=(const ChannelsAhead&) = delete;
+
+    // At channel i's turn, in the place of its evaluation: none when the
+    // channel is not carried out ahead (it is evaluated in turn, as ever);
+    // otherwise waits for it (working on other channels meanwhile), replays its
+    // log into the run's log and gives whether its file was made.
+    std::optional<bool> finish(std::size_t channel);
+
+private:
+    enum class Step { InTurn, Waiting, Ready, Running, Done };
+    struct Task;
+
+    void work();                                   // the second thread
+    Task* nextFor(bool runThread, std::size_t turn);  // under the lock
+    void run(Task& task, std::unique_lock<std::mutex>& lock);
+    void settle();                                 // under the lock: Waiting becomes Ready or InTurn
+
+    RunContext& context_;
+    // The run's state and names as they stand before the first channel: the
+    // tasks read these, never the run's own, which its thread goes on changing.
+    const ProjectState state_;
+    const WindowFields fields_;
+    std::array<std::unique_ptr<Task>, 6> tasks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace wexlo
