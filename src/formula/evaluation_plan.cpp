@@ -61,6 +61,7 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
         }
 
         const std::size_t k = plan.operations.size() + 1;
+        if (k > kMostOperationsInMemory) return std::nullopt;
         lastDone = static_cast<float>(k) == operatorCount;
         operation.output = lastDone ? stripExtension(context.fields.outputPath) + channelTag + ".wav"
                                     : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");

@@ -41,11 +41,16 @@ struct EvaluationPlan {
     std::vector<PlannedOperation> operations;  // the last one makes the channel file
 };
 
+// Operations held in memory at once, a block each; a longer formula goes file
+// by file, in the memory of one operation.
+inline constexpr std::size_t kMostOperationsInMemory = 256;
+
 // The plan of `polish`, when it is a plain tree: every operand names a usable
 // file, every result but the last is the file operand of a later operation,
 // the last operation is the operatorCount-th, and nothing follows it. None
 // otherwise: such a formula fails or wastes work along the way, and the
-// file-by-file evaluation says so in its own order.
+// file-by-file evaluation says so in its own order. None, too, for more than
+// kMostOperationsInMemory operations.
 std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
                                              const std::string& channelTag, const ChannelOutcomes* outcomes);
 

@@ -44,6 +44,13 @@ TEST_F(EvaluationPlanning, PlansPlainTreesOnly) {
         const auto planned = plan(c.formula);
         EXPECT_EQ(planned ? planned->operations.size() : 0u, c.operations) << c.formula;
     }
+    // Memory stays bounded: a formula of thousands of operations goes file by file.
+    std::string most = "FL", tooMany = "FL";
+    for (std::size_t i = 0; i < kMostOperationsInMemory; ++i) most += "+FR";
+    for (std::size_t i = 0; i < 4000; ++i) tooMany += "+FR";
+    EXPECT_TRUE(plan(most));
+    EXPECT_FALSE(plan(most + "+FR"));
+    EXPECT_FALSE(plan(tooMany));
     EXPECT_TRUE(log.lines.empty());
 }
 
