@@ -162,7 +162,7 @@ bool StreamGraph::run(RunContext& context, const std::string& output) {
             if (own > 0) {
                 const float* second = entry.second ? entries_[*entry.second]->values.data() : nullptr;
                 entry.job.process({entries_[entry.first]->values.data(), second, entry.values.data(), own});
-                if (&entry != &root) {
+                if (&entry != &root && !sample_blocks::QuantizeInPlace(entry.stored, entry.values.data(), own)) {
                     sample_blocks::FromValues(entry.stored, entry.values.data(), raw_.data(), own);
                     sample_blocks::ToValues(entry.stored, raw_.data(), entry.values.data(), own);
                 }

@@ -48,6 +48,27 @@ __attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsi
     }
     for (; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
 }
+
+// A value stored as a 16-bit word and read back, eight a step: the same limit,
+// product and truncation as ValuesToWordsAvx2, then the same single-precision
+// quotient as WordToValue.
+__attribute__((target("avx2"))) void QuantizeWordsAvx2(float* values, std::size_t count) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256d scale = _mm256_set1_pd(32767.0);
+    const __m256 divisor = _mm256_set1_ps(32767.0f);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 v = _mm256_loadu_ps(values + i);
+        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+        v = _mm256_min_ps(_mm256_max_ps(v, minusOne), one);
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), scale));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), scale));
+        const __m256 words = _mm256_cvtepi32_ps(_mm256_setr_m128i(low, high));
+        _mm256_storeu_ps(values + i, _mm256_div_ps(words, divisor));
+    }
+    for (; i < count; ++i) values[i] = WordToValue(ValueToWord(values[i]));
+}
 #endif
 
 // 24-bit samples go through an int32 buffer a chunk at a time: three 32-bit
@@ -161,6 +182,25 @@ void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::siz
         case SampleKind::None: break;
     }
     for (std::size_t i = 0; i < count; ++i) values[i] = 0.0f;
+}
+
+bool QuantizeInPlace(SampleKind kind, float* values, std::size_t count) {
+    switch (kind) {
+        case SampleKind::S16:
+#ifdef WEXLO_AVX2_WORDS
+            if (static const bool avx2 = __builtin_cpu_supports("avx2"); avx2) {
+                QuantizeWordsAvx2(values, count);
+                return true;
+            }
+#endif
+            for (std::size_t i = 0; i < count; ++i) values[i] = WordToValue(ValueToWord(values[i]));
+            return true;
+        case SampleKind::F32:
+            for (std::size_t i = 0; i < count; ++i) values[i] = FiniteOrZero(values[i]);
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool FromValues(SampleKind kind, const float* values, unsigned char* raw, std::size_t count) {

@@ -18,4 +18,9 @@ void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::siz
 // False, writing nothing, for the kinds that are only ever read (A-law, mu-law) and None.
 bool FromValues(SampleKind kind, const float* values, unsigned char* raw, std::size_t count);
 
+// Each value as FromValues and then ToValues would leave it, without the stored
+// bytes between, for the kinds where that is quicker (16-bit, 32-bit float);
+// false, changing nothing, for the others.
+bool QuantizeInPlace(SampleKind kind, float* values, std::size_t count);
+
 }  // namespace wexlo::sample_blocks
