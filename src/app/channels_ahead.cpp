@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <system_error>
+
 #include "app/lone_operand.h"
 #include "formula/evaluation_plan.h"
 #include "formula/memory_evaluation.h"
@@ -95,7 +97,12 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
             if (tasks_[i]->reads[c]) tasks_[c]->readByLowPass = true;
         }
     }
-    if (workerHasWork) worker_ = std::thread([this] { work(); });
+    if (!workerHasWork) return;
+    try {
+        worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        // No second thread to be had: the run's own thread carries out every channel in turn.
+    }
 }
 
 ChannelsAhead::~ChannelsAhead() {
