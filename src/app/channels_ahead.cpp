@@ -16,26 +16,43 @@ namespace {
 class HeldLog : public RunLog {
 public:
     struct Event {
-        enum class Kind { Line, Range, Position } kind;
-        std::string text;
+        enum class Kind { Line, Range, Position, CommandEnded } kind;
+        std::string text;  // the line, or the command line
         int position = 0;
+        CommandResult result;
     };
 
-    void appendLine(const std::string& text) override { events.push_back({Event::Kind::Line, text, 0}); }
-    void setProgressRange() override { events.push_back({Event::Kind::Range, {}, 0}); }
-    void setProgress(int position) override { events.push_back({Event::Kind::Position, {}, position}); }
+    void appendLine(const std::string& text) override { events.push_back({Event::Kind::Line, text, 0, {}}); }
+    void setProgressRange() override { events.push_back({Event::Kind::Range, {}, 0, {}}); }
+    void setProgress(int position) override { events.push_back({Event::Kind::Position, {}, position, {}}); }
 
-    void replayInto(RunLog& log) const {
+    void replayInto(RunLog& log, CommandRunner& commands) const {
         for (const Event& event : events) {
             switch (event.kind) {
                 case Event::Kind::Line: log.appendLine(event.text); break;
                 case Event::Kind::Range: log.setProgressRange(); break;
                 case Event::Kind::Position: log.setProgress(event.position); break;
+                case Event::Kind::CommandEnded: commands.ranEarlier(event.text, event.result); break;
             }
         }
     }
 
     std::vector<Event> events;
+};
+
+// Carries a channel's commands out at once, and holds how each ended for its turn.
+class HeldCommands : public CommandRunner {
+public:
+    HeldCommands(CommandRunner& carrier, HeldLog& log) : carrier_(carrier), log_(log) {}
+    CommandResult run(const std::string& commandLine) override {
+        CommandResult result = carrier_.run(commandLine);
+        log_.events.push_back({HeldLog::Event::Kind::CommandEnded, commandLine, 0, result});
+        return result;
+    }
+
+private:
+    CommandRunner& carrier_;
+    HeldLog& log_;
 };
 
 }  // namespace
@@ -44,6 +61,7 @@ struct ChannelsAhead::Task {
     std::size_t channel = 0;
     Step step = Step::InTurn;
     std::array<bool, 6> reads{};  // the channels whose files its formula reads
+    bool needsRunThread = false;   // its formula starts SoX, which only the run's thread does
     bool readByLowPass = false;    // a formula that starts SoX reads it: done first
     float progressStart = 0.0f;    // the progress range of its turn
     float progressEnd = 0.0f;
@@ -82,19 +100,18 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
         }
         // A formula before it that reads its file must read the one from before this run.
         for (std::size_t k = 0; k < i; ++k) ahead = ahead && !tasks_[k]->reads[i];
-        // SoX runs in turn: the window follows a running program in the log's
-        // last line, and the run's watch takes the line after a command as its.
-        ahead = ahead && polish.find('~') == std::string::npos;
+        task->needsRunThread = polish.find('~') != std::string::npos;
         task->step = ahead ? Step::Waiting : Step::InTurn;
         tasks_[i] = std::move(task);
     }
-    // What a low-pass in turn reads is made first, so that SoX can start at once.
+    // What a low-pass reads is made first, so that SoX can start early.
     bool workerHasWork = false;
-    for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        workerHasWork = workerHasWork || tasks_[i]->step == Step::Waiting;
-        if ((state.*kChannels[i].polish).find('~') == std::string::npos) continue;
+    for (const auto& task : tasks_) {
+        if (task->step != Step::Waiting) continue;
+        workerHasWork = workerHasWork || !task->needsRunThread;
+        if (!task->needsRunThread) continue;
         for (std::size_t c = 0; c < kChannels.size(); ++c) {
-            if (tasks_[i]->reads[c]) tasks_[c]->readByLowPass = true;
+            if (task->reads[c]) tasks_[c]->readByLowPass = true;
         }
     }
     if (!workerHasWork) return;
@@ -155,14 +172,19 @@ void ChannelsAhead::settle() {
 ChannelsAhead::Task* ChannelsAhead::nextFor(bool runThread, std::size_t turn) {
     if (stopping_) return nullptr;
     settle();
-    // The run's own thread takes the channel whose turn it is (`turn`) before
-    // any other; the second thread takes what a low-pass reads first, then the
-    // channels in order.
-    if (runThread && tasks_[turn]->step == Step::Ready) return tasks_[turn].get();
+    // The run's own thread starts SoX first, as it runs beside everything
+    // else; then takes the channel whose turn it is (`turn`). Otherwise what a
+    // low-pass reads comes first, then the channels in order.
+    if (runThread) {
+        for (const auto& task : tasks_) {
+            if (task->step == Step::Ready && task->needsRunThread) return task.get();
+        }
+        if (tasks_[turn]->step == Step::Ready) return tasks_[turn].get();
+    }
     Task* best = nullptr;
     for (const auto& owned : tasks_) {
         Task& task = *owned;
-        if (task.step != Step::Ready) continue;
+        if (task.step != Step::Ready || task.needsRunThread) continue;
         if (best == nullptr || (task.readByLowPass && !best->readByLowPass)) best = &task;
     }
     return best;
@@ -176,8 +198,9 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
     WindowFields fields = fields_;
     state.channelProgressStart = task.progressStart;
     state.channelProgressEnd = task.progressEnd;
-    RunContext context{state, fields, task.log, context_.messages, context_.commands, context_.cancel,
-                       context_.privateFolder};
+    // Only the run's own thread gets here with a formula that starts SoX.
+    HeldCommands commands(context_.commands.carrier(), task.log);
+    RunContext context{state, fields, task.log, context_.messages, commands, context_.cancel, context_.privateFolder};
     ChannelOutcomes outcomes;
     for (std::size_t c = 0; c < kChannels.size(); ++c) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
@@ -217,7 +240,7 @@ std::optional<bool> ChannelsAhead::finish(std::size_t channel) {
     }
     // A run stopped before this turn never reaches this channel, made or not.
     if (context_.cancelled()) return false;
-    task.log.replayInto(context_.log);
+    task.log.replayInto(context_.log, context_.commands);
     task.replayed = true;
     context_.state.stepProgressEnd = task.stepProgressEnd;
     context_.state.channelProgressStart = task.channelProgressStart;

@@ -1,12 +1,14 @@
 #pragma once
-// Channels carried out ahead of their turn. A channel whose formula needs no
-// outside program, reads only the inputs and channels made before it, and
-// whose file no earlier formula reads, is evaluated in memory as soon as what
-// it reads is made: on a second thread, or on the run's own thread while it
-// would otherwise wait. Each such channel's log is held and replayed at its
-// turn, so the log and the progress bar read exactly as if the channels had
-// run one after the other; only the time they take changes (while SoX makes
-// the LFE channel in its turn, the second thread computes the surrounds).
+// Channels carried out ahead of their turn. A channel whose formula reads only
+// the inputs and channels made before it, and whose file no earlier formula
+// reads, is evaluated in memory as soon as what it reads is made: on a second
+// thread, or on the run's own thread while it would otherwise wait. SoX is
+// only started from the run's own thread, with nothing else logged while it
+// runs. Each such channel's log is held and replayed at its turn (with how
+// its commands ended, for the runner that watches them), so the log and the
+// progress bar read exactly as if the channels had run one after the other;
+// only the time they take changes: SoX makes the LFE channel while the second
+// thread computes the others.
 
 #include <array>
 #include <condition_variable>

@@ -69,9 +69,13 @@ void RunWatch::appendLine(const std::string& text) {
 
 CommandResult RunWatch::run(const std::string& commandLine) {
     CommandResult result = commands_.run(commandLine);
+    ranEarlier(commandLine, result);
+    return result;
+}
+
+void RunWatch::ranEarlier(const std::string& commandLine, const CommandResult& result) {
     // The run logs the line once the command has ended: the next line is it.
     if (!result.succeeded()) noteFailure(commandFailureCause(commandLine, result, state_));
-    return result;
 }
 
 void RunWatch::showError(const std::string& text) {

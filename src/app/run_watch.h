@@ -25,6 +25,8 @@ public:
     void setProgress(int position) override { log_.setProgress(position); }
 
     CommandResult run(const std::string& commandLine) override;
+    CommandRunner& carrier() override { return commands_; }
+    void ranEarlier(const std::string& commandLine, const CommandResult& result) override;
 
     void showError(const std::string& text) override;
     void showFileError(const FileError& error) override;

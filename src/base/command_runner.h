@@ -25,6 +25,16 @@ public:
     virtual ~CommandRunner() = default;
     // Runs the line, waits until it has ended.
     virtual CommandResult run(const std::string& commandLine) = 0;
+
+    // A run may start a command ahead of the place it has in the log: it runs
+    // it through carrier() and, when the command's turn comes, tells this
+    // runner how it ended, just before it logs the command's line. A runner
+    // that only carries commands out needs neither.
+    virtual CommandRunner& carrier() { return *this; }
+    virtual void ranEarlier(const std::string& commandLine, const CommandResult& result) {
+        static_cast<void>(commandLine);
+        static_cast<void>(result);
+    }
 };
 
 }  // namespace wexlo
