@@ -1,0 +1,189 @@
+#include "report/k_weighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace wexlo {
+
+namespace {
+
+constexpr double kAbsoluteGateLufs = -70.0;
+constexpr double kRelativeGateLu = -10.0;
+constexpr double kHighestLufs = 30.0;  // blocks above land in the last bin
+constexpr double kOffset = -0.691;     // BS.1770: loudness = -0.691 + 10 log10(weighted mean square)
+
+double lufsOf(double energy) { return kOffset + 10.0 * std::log10(energy); }
+double energyOf(double lufs) { return std::pow(10.0, (lufs - kOffset) / 10.0); }
+
+}  // namespace
+
+bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
+    // The analogue prototypes (a high shelf of about +4 dB above 1.7 kHz, and a
+    // high pass at 38 Hz), made digital by the bilinear transform at this rate;
+    // at 48 kHz they give the coefficients the recommendation lists.
+    const double rate = rateHz;
+    if (rateHz < 8000) {
+        error = "the loudness meter does not take " + std::to_string(rateHz) + " Hz";
+        return false;
+    }
+    {
+        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+        const double k = std::tan(std::numbers::pi * f0 / rate);
+        const double vh = std::pow(10.0, gainDb / 20.0);
+        const double vb = std::pow(vh, 0.4996667741545416);
+        const double a0 = 1.0 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double k = std::tan(std::numbers::pi * f0 / rate);
+        const double a0 = 1.0 + k / q + k * k;
+        highPass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    sampleRate = rateHz;
+    return true;
+}
+
+// Transposed direct form II, both stages; the states live in registers. The
+// high pass's numerator is 1, -2, 1: those products are exact, written out
+// so that they cost nothing.
+double KWeighting::squares(State& state, const float* x, std::size_t count) const {
+    const Biquad s = shelf, h = highPass;
+    double s1 = state.s1, s2 = state.s2, t1 = state.t1, t2 = state.t2, sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double in = x[i];
+        const double mid = s.b0 * in + s1;
+        s1 = s.b1 * in - s.a1 * mid + s2;
+        s2 = s.b2 * in - s.a2 * mid;
+        const double out = mid + t1;
+        t1 = -2.0 * mid - h.a1 * out + t2;
+        t2 = mid - h.a2 * out;
+        sum += out * out;
+    }
+    state = {s1, s2, t1, t2};
+    return sum;
+}
+
+void KWeighting::squaresPair(State& first, const float* x, double& firstSquares, State& second, const float* y,
+                             double& secondSquares, std::size_t count) const {
+    const Biquad s = shelf, h = highPass;
+    double s1 = first.s1, s2 = first.s2, t1 = first.t1, t2 = first.t2, sum = 0.0;
+    double u1 = second.s1, u2 = second.s2, v1 = second.t1, v2 = second.t2, sumY = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double in = x[i];
+        const double inY = y[i];
+        const double mid = s.b0 * in + s1;
+        const double midY = s.b0 * inY + u1;
+        s1 = s.b1 * in - s.a1 * mid + s2;
+        u1 = s.b1 * inY - s.a1 * midY + u2;
+        s2 = s.b2 * in - s.a2 * mid;
+        u2 = s.b2 * inY - s.a2 * midY;
+        const double out = mid + t1;
+        const double outY = midY + v1;
+        t1 = -2.0 * mid - h.a1 * out + t2;
+        v1 = -2.0 * midY - h.a1 * outY + v2;
+        t2 = mid - h.a2 * out;
+        v2 = midY - h.a2 * outY;
+        sum += out * out;
+        sumY += outY * outY;
+    }
+    first = {s1, s2, t1, t2};
+    second = {u1, u2, v1, v2};
+    firstSquares = sum;
+    secondSquares = sumY;
+}
+
+std::size_t stepFramesAt(std::uint32_t sampleRate) {
+    return static_cast<std::size_t>(std::lround(static_cast<double>(sampleRate) / 10.0));
+}
+
+void StepEnergies::start(const KWeighting& filter, std::size_t stepFrames) {
+    filter_ = &filter;
+    state_ = {};
+    stepFrames_ = stepFrames;
+    stepFilled_ = 0;
+    position_ = 0;
+    squares_ = 0.0;
+    steps_.clear();
+}
+
+void StepEnergies::advance(std::size_t count) {
+    stepFilled_ += count;
+    position_ += count;
+    if (stepFilled_ < stepFrames_) return;
+    steps_.push_back(squares_);
+    squares_ = 0.0;
+    stepFilled_ = 0;
+}
+
+void StepEnergies::add(const float* x, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, stepFrames_ - stepFilled_);
+        squares_ += filter_->squares(state_, x + done, n);
+        advance(n);
+        done += n;
+    }
+}
+
+void StepEnergies::addPair(StepEnergies& a, const float* x, StepEnergies& b, const float* y, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, a.stepFrames_ - a.stepFilled_);
+        double sumX = 0.0, sumY = 0.0;
+        a.filter_->squaresPair(a.state_, x + done, sumX, b.state_, y + done, sumY, n);
+        a.squares_ += sumX;
+        b.squares_ += sumY;
+        a.advance(n);
+        b.advance(n);
+        done += n;
+    }
+}
+
+void LoudnessGate::start(std::size_t stepFrames) {
+    stepFrames_ = stepFrames;
+    std::fill(std::begin(steps_), std::end(steps_), 0.0);
+    stepsSeen_ = 0;
+    bins_.assign(static_cast<std::size_t>(std::lround((kHighestLufs - kAbsoluteGateLufs) / kBinLu)) + 1, Bin{});
+}
+
+// The block of the last four steps (400 ms) goes into the histogram once there are four.
+void LoudnessGate::addStep(double weightedSquares) {
+    constexpr std::size_t kSteps = std::size(decltype(steps_){});
+    steps_[stepsSeen_ % kSteps] = weightedSquares;
+    ++stepsSeen_;
+    if (stepsSeen_ < kSteps) return;
+
+    double energy = 0.0;
+    for (double step : steps_) energy += step;
+    energy /= static_cast<double>(kSteps * stepFrames_);
+    if (!(energy > energyOf(kAbsoluteGateLufs))) return;
+    const double bin = std::floor((lufsOf(energy) - kAbsoluteGateLufs) / kBinLu);
+    const auto index = static_cast<std::size_t>(std::min(bin, static_cast<double>(bins_.size() - 1)));
+    ++bins_[index].count;
+    bins_[index].energy += energy;
+}
+
+double LoudnessGate::integratedLufs() const {
+    std::uint64_t count = 0;
+    double energy = 0.0;
+    for (const Bin& bin : bins_) {
+        count += bin.count;
+        energy += bin.energy;
+    }
+    if (count == 0) return -std::numeric_limits<double>::infinity();
+    // Blocks at or above the relative gate, to the histogram's resolution.
+    const double gate = lufsOf(energy / static_cast<double>(count)) + kRelativeGateLu;
+    const double first = std::max(0.0, std::floor((gate - kAbsoluteGateLufs) / kBinLu));
+    count = 0;
+    energy = 0.0;
+    for (auto i = static_cast<std::size_t>(first); i < bins_.size(); ++i) {
+        count += bins_[i].count;
+        energy += bins_[i].energy;
+    }
+    if (count == 0) return -std::numeric_limits<double>::infinity();
+    return lufsOf(energy / static_cast<double>(count));
+}
+
+}  // namespace wexlo
