@@ -19,19 +19,19 @@ double amplitudeDb(double linear) {
 
 std::optional<std::string> firstFailure(const std::array<FileMeter*, 6>& channels, const FileMeter* source) {
     for (const FileMeter* meter : channels) {
-        if (!meter->error.empty()) return meter->error;
+        if (!meter->error().empty()) return meter->error();
     }
     for (std::size_t c = 1; c < 6; ++c) {
-        if (channels[c]->sampleRate != channels[0]->sampleRate) {
-            return "The channel files differ in sample rate: FL " + rateText(channels[0]->sampleRate) + ", " +
-                   kUpmixChannelNames[c] + " " + rateText(channels[c]->sampleRate);
+        if (channels[c]->sampleRate() != channels[0]->sampleRate()) {
+            return "The channel files differ in sample rate: FL " + rateText(channels[0]->sampleRate()) + ", " +
+                   kUpmixChannelNames[c] + " " + rateText(channels[c]->sampleRate());
         }
     }
-    if (source != nullptr && !source->error.empty()) return source->error;
+    if (source != nullptr && !source->error().empty()) return source->error();
     for (const FileMeter* meter : channels) {
-        if (!meter->meterError.empty()) return "The channel files: " + meter->meterError;
+        if (!meter->meterError().empty()) return "The channel files: " + meter->meterError();
     }
-    if (source != nullptr && !source->meterError.empty()) return "The source: " + source->meterError;
+    if (source != nullptr && !source->meterError().empty()) return "The source: " + source->meterError();
     return std::nullopt;
 }
 
@@ -61,12 +61,12 @@ void noteLengths(const std::array<FileMeter*, 6>& channels, const FileMeter* sou
     std::string list;
     bool differ = false;
     for (std::size_t c = 0; c < 6; ++c) {
-        differ = differ || channels[c]->frames != channels[0]->frames;
-        list += std::string(c ? ", " : "") + kUpmixChannelNames[c] + " " + std::to_string(channels[c]->frames);
+        differ = differ || channels[c]->frames() != channels[0]->frames();
+        list += std::string(c ? ", " : "") + kUpmixChannelNames[c] + " " + std::to_string(channels[c]->frames());
     }
     if (source != nullptr) {
-        differ = differ || source->frames != channels[0]->frames;
-        list += ", source " + std::to_string(source->frames);
+        differ = differ || source->frames() != channels[0]->frames();
+        list += ", source " + std::to_string(source->frames());
     }
     if (differ) {
         report.notes.push_back("The files differ in length (frames: " + list +
@@ -87,11 +87,11 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
         error = *crossError;
         return std::nullopt;
     }
-    const std::uint32_t rate = channels[0]->sampleRate;
+    const std::uint32_t rate = channels[0]->sampleRate();
     UpmixReport report;
     report.sampleRate = rate;
-    for (const FileMeter* meter : channels) report.frames = std::max(report.frames, meter->frames);
-    const std::uint64_t total = std::max(report.frames, source != nullptr ? source->frames : 0);
+    for (const FileMeter* meter : channels) report.frames = std::max(report.frames, meter->frames());
+    const std::uint64_t total = std::max(report.frames, source != nullptr ? source->frames() : 0);
     for (FileMeter* meter : channels) meter->extendTo(total);
     if (source != nullptr) source->extendTo(total);
 
@@ -101,7 +101,7 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
         ChannelMeasures& row = report.channels[c];
         row.name = kUpmixChannelNames[c];
         row.path = meter.path;
-        row.frames = meter.frames;
+        row.frames = meter.frames();
         row.peakDbfs = amplitudeDb(meter.peak.peak);
         row.truePeakDbtp = amplitudeDb(meter.truePeak.peak());  // never below the sample peak
         row.clippedSamples = meter.peak.clipped;
@@ -112,11 +112,11 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
     if (source == nullptr) {
         report.notes.push_back("No source given: the source loudness and the fold-down error are not available.");
     } else {
-        report.sourceLoudnessLufs = gatedLoudness({&source->lanes[0], &source->lanes[1]}, {1.0, 1.0}, source->sampleRate);
+        report.sourceLoudnessLufs = gatedLoudness({&source->lanes[0], &source->lanes[1]}, {1.0, 1.0}, source->sampleRate());
         report.loudnessDifferenceLu = report.loudnessLufs - *report.sourceLoudnessLufs;
         if (std::isnan(*report.loudnessDifferenceLu)) report.loudnessDifferenceLu.reset();  // both silent
         if (!cross.foldDownMeasured) {
-            report.notes.push_back("The source runs at " + rateText(source->sampleRate) + " and the set at " +
+            report.notes.push_back("The source runs at " + rateText(source->sampleRate()) + " and the set at " +
                                    rateText(rate) + ": the fold-down error is not available.");
         } else {
             report.foldDownErrorDb = cross.foldDown.errorDb();

@@ -23,108 +23,119 @@ void silenceUntil(std::uint64_t position, std::uint64_t total, Piece piece) {
 
 }  // namespace
 
-void FileMeter::openChannel(std::size_t channel, const std::string& file) {
-    channel_ = channel;
-    path = file;
-    const std::string name = kUpmixChannelNames[channel];
-    if (file.empty()) {
-        error = name + ": no file given";
-        return;
-    }
-    if (!reader_.open(file, name, error)) return;
-    if (reader_.channels() != 1) {
-        error = name + ": " + path + " has " + std::to_string(reader_.channels()) + " channels; a channel file is mono";
-        return;
-    }
-    sampleRate = reader_.sampleRate();
-    frames = reader_.frames();
-    startFilters();
-}
+FileMeter::FileMeter(std::size_t channel, const std::string& file) : path(file), channel_(channel) {}
 
-void FileMeter::openSource(const UpmixFiles& files) {
-    source_.emplace();
-    if (!source_->open(files, error)) return;
-    sampleRate = source_->sampleRate();
-    frames = source_->frames();
-    startFilters();
+FileMeter::FileMeter(const UpmixFiles& files) : source_(files) {}
+
+bool FileMeter::open(Cursor& at) {
+    if (isSource()) {
+        at.source.emplace();
+        if (!at.source->open(*source_, at.error)) return false;
+        at.sampleRate = at.source->sampleRate();
+        at.frames = at.source->frames();
+    } else {
+        const std::string name = kUpmixChannelNames[channel_];
+        if (path.empty()) {
+            at.error = name + ": no file given";
+            return false;
+        }
+        if (!at.reader.open(path, name, at.error)) return false;
+        if (at.reader.channels() != 1) {
+            at.error = name + ": " + path + " has " + std::to_string(at.reader.channels()) +
+                       " channels; a channel file is mono";
+            return false;
+        }
+        at.sampleRate = at.reader.sampleRate();
+        at.frames = at.reader.frames();
+    }
+    for (std::size_t i = 0; i < (isSource() ? 2u : 1u); ++i) at.buffers[i].resize(kReportBlockFrames);
+    return true;
 }
 
 void FileMeter::startFilters() {
-    const std::size_t width = isSource() ? 2 : 1;
-    for (std::size_t i = 0; i < width; ++i) buffers_[i].resize(kReportBlockFrames);
+    const std::uint32_t rate = filters_.sampleRate;
     if (!isSource() && channel_ == kLfeChannel) {
         // The LFE does not count in the loudness; its share above the band does.
-        highPassed = 2.0 * kLfeCornerHz < sampleRate;
-        if (highPassed) highPass_.emplace(kLfeCornerHz, sampleRate);
+        highPassed = 2.0 * kLfeCornerHz < rate;
+        if (highPassed) highPass_.emplace(kLfeCornerHz, rate);
         return;
     }
-    if (!filter_.design(sampleRate, meterError)) return;
-    lanes.resize(width);
-    for (StepEnergies& lane : lanes) lane.start(filter_, stepFramesAt(sampleRate));
+    if (!filter_.design(rate, meterError_)) return;
+    lanes.resize(isSource() ? 2 : 1);
+    for (StepEnergies& lane : lanes) lane.start(filter_, stepFramesAt(rate));
 }
 
-bool FileMeter::readBlock(std::size_t count) {
-    if (isSource()) {
-        if (!source_->read(buffers_[0].data(), buffers_[1].data(), count, error)) return false;
-    } else {
-        if (!reader_.read(buffers_[0].data(), count, error)) return false;
-        const float* x = buffers_[0].data();
+bool FileMeter::readBlock(MeterPart part, std::size_t count) {
+    Cursor& at = cursor(part);
+    float* const x = at.buffers[0].data();
+    const bool read = at.source ? at.source->read(x, at.buffers[1].data(), count, at.error)
+                                : at.reader.read(x, count, at.error);
+    if (!read) return false;
+    if (part == MeterPart::Samples) {
         peak.add(x, count);
         truePeak.add(x, count);
-        if (channel_ == kLfeChannel) {
-            for (std::size_t i = 0; i < count; ++i) energy += static_cast<double>(x[i]) * x[i];
-            if (highPass_) aboveEnergy += highPass_->filterEnergy(x, count);
-        }
+    } else if (!isSource() && channel_ == kLfeChannel) {
+        for (std::size_t i = 0; i < count; ++i) energy += static_cast<double>(x[i]) * x[i];
+        if (highPass_) aboveEnergy += highPass_->filterEnergy(x, count);
     }
-    position_ += count;
+    at.position += count;
     return true;
 }
 
 void FileMeter::extendTo(std::uint64_t total) {
-    if (!error.empty() || total <= position_) return;
+    if (!error().empty() || total <= frames()) return;
     for (StepEnergies& lane : lanes) {
         silenceUntil(lane.position(), total, [&](const float* x, std::size_t n) { lane.add(x, n); });
     }
     if (highPass_) {
-        silenceUntil(position_, total, [&](const float* x, std::size_t n) { aboveEnergy += highPass_->filterEnergy(x, n); });
+        silenceUntil(frames(), total, [&](const float* x, std::size_t n) { aboveEnergy += highPass_->filterEnergy(x, n); });
     }
     // Past the last sample's reach in the interpolation filter, silence gives silence.
-    const auto ringing = static_cast<std::size_t>(std::min<std::uint64_t>(total - position_, TruePeak::kTaps));
+    const auto ringing = static_cast<std::size_t>(std::min<std::uint64_t>(total - frames(), TruePeak::kTaps));
     if (!isSource()) truePeak.add(kSilence.data(), ringing);
-    position_ = total;
 }
 
-void measureSideBySide(const std::vector<FileMeter*>& files, const std::atomic<bool>& stop) {
+void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop) {
+    for (FileMeter* file : files) {
+        if (file->open(file->cursor(part)) && part == MeterPart::Filters) file->startFilters();
+    }
     struct Lane {
         StepEnergies* energies;
         const float* values;
         std::size_t count;
     };
     std::vector<Lane> lanes;
+    std::vector<StepEnergies*> group;
+    std::vector<const float*> values;
     for (;;) {
         if (stop.load(std::memory_order_relaxed)) return;
         lanes.clear();
         bool read = false;
         for (FileMeter* file : files) {
-            if (!file->error.empty() || file->position_ >= file->frames) continue;
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReportBlockFrames, file->frames - file->position_));
-            if (!file->readBlock(n)) continue;
+            FileMeter::Cursor& at = file->cursor(part);
+            if (!at.error.empty() || at.position >= at.frames) continue;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReportBlockFrames, at.frames - at.position));
+            if (!file->readBlock(part, n)) continue;
             read = true;
-            for (std::size_t i = 0; i < file->lanes.size(); ++i) lanes.push_back({&file->lanes[i], file->buffers_[i].data(), n});
+            if (part == MeterPart::Samples) continue;
+            for (std::size_t i = 0; i < file->lanes.size(); ++i) lanes.push_back({&file->lanes[i], at.buffers[i].data(), n});
         }
         if (!read) return;
-        // Two filters at a time wherever two lanes are at one place in steps of one length.
-        for (std::size_t i = 0; i < lanes.size();) {
-            const Lane& a = lanes[i];
-            if (i + 1 < lanes.size() && StepEnergies::inStep(*a.energies, *lanes[i + 1].energies) &&
-                lanes[i + 1].count == a.count) {
-                const Lane& b = lanes[i + 1];
-                StepEnergies::addPair(*a.energies, a.values, *b.energies, b.values, a.count);
-                i += 2;
-            } else {
-                a.energies->add(a.values, a.count);
-                i += 1;
+        // Side by side, all the lanes in step with the first one left; then the rest.
+        for (std::size_t from = 0; from < lanes.size();) {
+            group.clear();
+            values.clear();
+            std::size_t end = from;
+            for (; end < lanes.size(); ++end) {
+                if (!StepEnergies::inStep(*lanes[from].energies, *lanes[end].energies) ||
+                    lanes[end].count != lanes[from].count) {
+                    break;
+                }
+                group.push_back(lanes[end].energies);
+                values.push_back(lanes[end].values);
             }
+            StepEnergies::addSideBySide(group.data(), values.data(), lanes[from].count, group.size());
+            from = end;
         }
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 // What the report measures of one file on its own, so that each file can be
-// measured as soon as it is final: of a channel file its peaks, true peak and
-// K-weighted step energies (of the LFE, its energy below and above 120 Hz
-// instead), of the source the step energies of its two channels.
+// measured as soon as it is final. Two parts, each reading the file for
+// itself, so that two threads can share one file:
+//   samples: of a channel file its sample peak, clipped samples and true peak;
+//   filters: of a channel file its K-weighted step energies (of the LFE, its
+//            energy below and above 120 Hz instead), of the source the step
+//            energies of its two channels.
 
 #include <array>
 #include <atomic>
@@ -26,32 +29,35 @@ inline constexpr std::size_t kReportBlockFrames = 4096;
 inline constexpr std::size_t kLfeChannel = 3;
 inline constexpr double kLfeCornerHz = 120.0;
 
+enum class MeterPart { Samples, Filters };
+
 class FileMeter {
 public:
-    FileMeter() = default;
+    // Channel `channel` of the set (FL ... SR) in `file`; an empty name is an error.
+    FileMeter(std::size_t channel, const std::string& file);
+    // The source `files` names.
+    explicit FileMeter(const UpmixFiles& files);
     FileMeter(const FileMeter&) = delete;
     FileMeter& operator=(const FileMeter&) = delete;
 
-    // Channel `channel` of the set (FL ... SR) in `file`; an empty name is an error.
-    void openChannel(std::size_t channel, const std::string& file);
-    // The source the files name.
-    void openSource(const UpmixFiles& files);
+    bool isSource() const { return source_.has_value(); }
+    bool hasPart(MeterPart part) const { return part == MeterPart::Filters || !isSource(); }
+    // K-weighted channels the filters part runs (the LFE's high pass counts one).
+    std::size_t filterLanes() const { return isSource() ? 2 : 1; }
+
+    // Once the parts are measured: why the file could not be opened or read
+    // (then nothing else holds), why its loudness filters cannot run at its
+    // rate, its rate and length.
+    const std::string& error() const { return samples_.error.empty() ? filters_.error : samples_.error; }
+    const std::string& meterError() const { return meterError_; }
+    std::uint32_t sampleRate() const { return filters_.sampleRate; }
+    std::uint64_t frames() const { return filters_.frames; }
 
     // Goes on with silence to `total` frames, as a shorter file is counted in
-    // the set. Call once the file is measured.
+    // the set. Call once, after both parts.
     void extendTo(std::uint64_t total);
 
-    bool isSource() const { return source_.has_value(); }
-    std::size_t channel() const { return channel_; }
-
     std::string path;  // of a channel file
-    // Why the file could not be opened or read; then nothing else holds.
-    std::string error;
-    // Why the loudness filters cannot run at the file's rate.
-    std::string meterError;
-
-    std::uint32_t sampleRate = 0;
-    std::uint64_t frames = 0;
     PeakSums peak;
     TruePeak truePeak;
     // K-weighted: one for a channel file, two for the source, none for the LFE.
@@ -63,24 +69,35 @@ public:
     bool highPassed = false;
 
 private:
-    friend void measureSideBySide(const std::vector<FileMeter*>& files, const std::atomic<bool>& stop);
+    friend void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop);
 
+    // One part's own reading of the file.
+    struct Cursor {
+        BlockReader reader;
+        std::optional<SourceInput> source;
+        std::string error;
+        std::uint32_t sampleRate = 0;
+        std::uint64_t frames = 0;
+        std::uint64_t position = 0;
+        std::array<std::vector<float>, 2> buffers;
+    };
+
+    Cursor& cursor(MeterPart part) { return part == MeterPart::Samples ? samples_ : filters_; }
+    bool open(Cursor& cursor);
     void startFilters();
-    // Reads and measures the next `count` frames, all within the file; false on a read error.
-    bool readBlock(std::size_t count);
+    // Reads and measures the part's next `count` frames, all within the file; false on a read error.
+    bool readBlock(MeterPart part, std::size_t count);
 
     std::size_t channel_ = 0;
-    BlockReader reader_;
-    std::optional<SourceInput> source_;
+    std::optional<UpmixFiles> source_;
+    Cursor samples_, filters_;
+    std::string meterError_;
     KWeighting filter_;
     std::optional<HighPass> highPass_;
-    std::uint64_t position_ = 0;
-    std::array<std::vector<float>, 2> buffers_;
 };
 
-// Measures the files, which have not been read yet, side by side block by
-// block until each has ended, has failed, or `stop` is set. Their K-weighting
-// filters run two at a time.
-void measureSideBySide(const std::vector<FileMeter*>& files, const std::atomic<bool>& stop);
+// Measures one part of the files side by side block by block until each has
+// ended, has failed, or `stop` is set; their K-weighting filters run side by side.
+void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop);
 
 }  // namespace wexlo

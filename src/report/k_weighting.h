@@ -28,10 +28,11 @@ struct KWeighting {
     };
     // Filters `count` samples and returns the sum of the squares of the output.
     double squares(State& state, const float* x, std::size_t count) const;
-    // The same for two channels at once: their filters run side by side, which
-    // costs little more than one, as each filter waits on its own last output.
-    void squaresPair(State& first, const float* x, double& firstSquares, State& second, const float* y,
-                     double& secondSquares, std::size_t count) const;
+    // The same for `lanes` channels at once, each with its own state, samples
+    // and sum: their filters run side by side, which costs little more than
+    // one, as each filter mostly waits on its own last output.
+    void squaresSideBySide(std::size_t lanes, State* const* states, const float* const* x, double* squares,
+                           std::size_t count) const;
 };
 
 // The frames of a 100 ms step at `sampleRate`.
@@ -45,8 +46,9 @@ public:
     void start(const KWeighting& filter, std::size_t stepFrames);
 
     void add(const float* x, std::size_t count);
-    // Two channels at the same frame position, side by side.
-    static void addPair(StepEnergies& first, const float* x, StepEnergies& second, const float* y, std::size_t count);
+    // Several channels in step (inStep), side by side.
+    static void addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
+                              std::size_t lanesCount);
 
     std::uint64_t position() const { return position_; }
     // Whether two channels can be run side by side: the same filter, steps and place.

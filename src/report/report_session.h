@@ -8,11 +8,11 @@
 // A run that fails or is cancelled simply drops its session: the destructor
 // stops the thread at its next block.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "report/file_meter.h"
 #include "report/upmix_report.h"
 
 namespace wexlo {
-
-class FileMeter;
 
 class ReportSession {
 public:
@@ -47,27 +46,28 @@ public:
     std::optional<UpmixReport> finish(std::string& error);
 
 private:
-    // A file announced and not yet taken up; an empty path stands for the source.
-    struct Waiting {
+    struct Job {
         FileMeter* meter;
-        std::size_t channel;
-        std::string path;
+        MeterPart part;
     };
 
     void loop();
-    // Takes the next files waiting, at most two filters' worth. Under the lock.
-    std::vector<Waiting> takeWaiting();
-    // Measures them with the lock released.
-    void measure(const std::vector<Waiting>& batch, std::unique_lock<std::mutex>& lock);
+    // Takes the next jobs waiting, under the lock: of the part `preferred`
+    // when there are any (the filters of up to two channels side by side),
+    // else of the other.
+    std::vector<FileMeter*> takeWaiting(MeterPart preferred, MeterPart& part);
+    // Measures them with the lock released; false when nothing was waiting.
+    bool measureWaiting(MeterPart preferred, std::unique_lock<std::mutex>& lock);
+    void add(std::unique_ptr<FileMeter> meter);
 
-    const UpmixFiles source_;  // its source only
-    UpmixFiles files_;         // the channel files announced, and the source
     std::vector<std::unique_ptr<FileMeter>> meters_;  // one per file announced, and the source
     std::array<FileMeter*, 6> channelMeters_{};
     FileMeter* sourceMeter_ = nullptr;
-    std::deque<Waiting> waiting_;
-    bool finishing_ = false;
+    std::string sourcePath_;
+    UpmixFiles files_;  // the channel files announced, and the source
+    std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
+    bool finishing_ = false;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -26,6 +26,7 @@ struct PeakSums {
 // -infinity; one that is silent where the source is not gives 0 dB.
 struct FoldDownSums {
     static constexpr double kGain = 0.707;
+    static constexpr std::size_t kPartials = 4;
     double difference = 0.0;
     double source = 0.0;
 
@@ -37,6 +38,7 @@ struct FoldDownSums {
 
 // Pearson's correlation coefficient of two channels.
 struct CorrelationSums {
+    static constexpr std::size_t kPartials = 4;
     double n = 0.0, x = 0.0, y = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
 
     void add(const float* first, const float* second, std::size_t count);
