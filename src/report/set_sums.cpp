@@ -3,45 +3,75 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "report/magnitudes.h"
 
 namespace wexlo {
 
 void PeakSums::add(const float* values, std::size_t count) {
-    std::uint32_t largest = 0;
-    std::uint64_t blockClipped = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t magnitude = magnitudeBits(values[i]);
-        largest = std::max(largest, magnitude);
-        blockClipped += magnitude >= kFullScaleBits ? 1u : 0u;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;  // the 32-bit counts cannot overflow
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        const std::size_t end = std::min(count, start + kChunk);
+        std::int32_t largest = 0;
+        std::int32_t chunkClipped = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const std::int32_t magnitude = magnitudeBits(values[i]);
+            largest = magnitude > largest ? magnitude : largest;
+            chunkClipped += static_cast<std::int32_t>(magnitude >= kFullScaleBits);
+        }
+        peak = std::max(peak, std::bit_cast<float>(largest));
+        clipped += static_cast<std::uint64_t>(chunkClipped);
     }
-    peak = std::max(peak, std::bit_cast<float>(largest));
-    clipped += blockClipped;
 }
 
-// Four partial sums, each over every fourth sample: the additions no longer
-// wait on each other, and the compiler can pair them in vector registers.
+namespace {
+
+// Four frames at a time in vectors of four doubles, lane k summing the frames
+// k, k + 4, k + 8, ...: the additions no longer wait on each other, and each
+// lane's arithmetic is the one a plain loop would do for its frames. Where the
+// machine has no such registers the compiler splits them; it vectorises them
+// either way, which it may not do with the plain loop's reordered sums.
+using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+
+// Through a reference: a vector this wide as a return value would depend on the machine's calling convention.
+void load(Doubles& out, const float* at) {
+    Floats values;
+    std::memcpy(&values, at, sizeof values);
+    out = __builtin_convertvector(values, Doubles);
+}
+
+double total(const Doubles& partials) { return (partials[0] + partials[1]) + (partials[2] + partials[3]); }
+
+}  // namespace
+
 void FoldDownSums::add(const std::array<const float*, 6>& c, const float* left, const float* right,
                        std::size_t count) {
-    double blockDifference[kPartials] = {};
-    double blockSource[kPartials] = {};
-    const auto term = [&](std::size_t i, std::size_t k) {
+    static_assert(kPartials == 4);
+    Doubles blockDifference{}, blockSource{};
+    std::size_t i = 0;
+    for (; i + kPartials <= count; i += kPartials) {
+        Doubles fl, fr, fc, sl, sr, l, r;
+        load(fl, c[0] + i), load(fr, c[1] + i), load(fc, c[2] + i), load(sl, c[4] + i), load(sr, c[5] + i);
+        load(l, left + i), load(r, right + i);
+        const Doubles centre = kGain * fc;
+        const Doubles lo = fl + centre + kGain * sl;
+        const Doubles ro = fr + centre + kGain * sr;
+        blockDifference += (lo - l) * (lo - l) + (ro - r) * (ro - r);
+        blockSource += l * l + r * r;
+    }
+    for (; i < count; ++i) {
         const double centre = kGain * c[2][i];
         const double lo = c[0][i] + centre + kGain * c[4][i];
         const double ro = c[1][i] + centre + kGain * c[5][i];
         const double l = left[i];
         const double r = right[i];
-        blockDifference[k] += (lo - l) * (lo - l) + (ro - r) * (ro - r);
-        blockSource[k] += l * l + r * r;
-    };
-    std::size_t i = 0;
-    for (; i + kPartials <= count; i += kPartials) {
-        for (std::size_t k = 0; k < kPartials; ++k) term(i + k, k);
+        blockDifference[0] += (lo - l) * (lo - l) + (ro - r) * (ro - r);
+        blockSource[0] += l * l + r * r;
     }
-    for (; i < count; ++i) term(i, 0);
-    difference += (blockDifference[0] + blockDifference[1]) + (blockDifference[2] + blockDifference[3]);
-    source += (blockSource[0] + blockSource[1]) + (blockSource[2] + blockSource[3]);
+    difference += total(blockDifference);
+    source += total(blockSource);
 }
 
 std::optional<double> FoldDownSums::errorDb() const {
@@ -50,22 +80,27 @@ std::optional<double> FoldDownSums::errorDb() const {
 }
 
 void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
-    double sx[kPartials] = {}, sy[kPartials] = {}, sxx[kPartials] = {}, syy[kPartials] = {}, sxy[kPartials] = {};
-    const auto term = [&](std::size_t i, std::size_t k) {
-        const double a = first[i];
-        const double b = second[i];
-        sx[k] += a;
-        sy[k] += b;
-        sxx[k] += a * a;
-        syy[k] += b * b;
-        sxy[k] += a * b;
-    };
+    static_assert(kPartials == 4);
+    Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
-        for (std::size_t k = 0; k < kPartials; ++k) term(i + k, k);
+        Doubles a, b;
+        load(a, first + i), load(b, second + i);
+        sx += a;
+        sy += b;
+        sxx += a * a;
+        syy += b * b;
+        sxy += a * b;
     }
-    for (; i < count; ++i) term(i, 0);
-    const auto total = [](const double* v) { return (v[0] + v[1]) + (v[2] + v[3]); };
+    for (; i < count; ++i) {
+        const double a = first[i];
+        const double b = second[i];
+        sx[0] += a;
+        sy[0] += b;
+        sxx[0] += a * a;
+        syy[0] += b * b;
+        sxy[0] += a * b;
+    }
     n += static_cast<double>(count);
     x += total(sx);
     y += total(sy);
