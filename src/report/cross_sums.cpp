@@ -12,10 +12,12 @@
 namespace wexlo {
 
 namespace {
-constexpr std::size_t kSl = 4, kSr = 5;
+constexpr std::size_t kFl = 0, kFr = 1, kFc = 2, kSl = 4, kSr = 5;
 }  // namespace
 
-bool measureCrossSums(const UpmixFiles& files, CrossSums& sums, std::string& error, const std::atomic<bool>& stop) {
+bool measureCrossSide(const UpmixFiles& files, CrossSide side, CrossSums& sums, std::string& error,
+                      const std::atomic<bool>& stop) {
+    // Every file is opened: the longest one sets the length.
     std::array<BlockReader, 6> readers;
     std::uint64_t total = 0;
     for (std::size_t c = 0; c < 6; ++c) {
@@ -24,6 +26,10 @@ bool measureCrossSums(const UpmixFiles& files, CrossSums& sums, std::string& err
             return false;
         }
         if (!readers[c].open(files.channels[c], kUpmixChannelNames[c], error)) return false;
+        if (readers[c].channels() != 1) {
+            error = std::string(kUpmixChannelNames[c]) + ": not a mono file";
+            return false;
+        }
         total = std::max(total, readers[c].frames());
     }
     std::optional<SourceInput> source;
@@ -34,33 +40,45 @@ bool measureCrossSums(const UpmixFiles& files, CrossSums& sums, std::string& err
         sums.foldDownMeasured = source->sampleRate() == readers[0].sampleRate();
     }
 
-    // The LFE is in neither figure; a channel file that is not mono is refused before these are used.
-    std::vector<std::size_t> needed{kSl, kSr};
-    if (sums.foldDownMeasured) needed = {0, 1, 2, kSl, kSr};
-    std::vector<float> values(8 * kReportBlockFrames, 0.0f);
-    std::array<const float*, 6> channel{};
-    for (std::size_t c = 0; c < 6; ++c) channel[c] = &values[c * kReportBlockFrames];
-    float* const left = &values[6 * kReportBlockFrames];
-    float* const right = &values[7 * kReportBlockFrames];
+    const bool left = side == CrossSide::Left;
+    std::vector<std::size_t> needed;
+    if (sums.foldDownMeasured) needed = left ? std::vector<std::size_t>{kFl, kFc, kSl} : std::vector<std::size_t>{kFr, kFc, kSr};
+    if (!left) {
+        for (std::size_t c : {kSl, kSr}) {
+            if (std::find(needed.begin(), needed.end(), c) == needed.end()) needed.push_back(c);
+        }
+    }
+    if (needed.empty()) return true;
 
+    std::vector<float> values(8 * kReportBlockFrames, 0.0f);
+    const auto channel = [&](std::size_t c) { return &values[c * kReportBlockFrames]; };
+    float* const sourceLeft = &values[6 * kReportBlockFrames];
+    float* const sourceRight = &values[7 * kReportBlockFrames];
     for (std::uint64_t done = 0; done < total;) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReportBlockFrames, total - done));
         for (std::size_t c : needed) {
-            if (readers[c].channels() != 1) {
-                error = std::string(kUpmixChannelNames[c]) + ": not a mono file";
-                return false;
-            }
-            if (!readers[c].read(&values[c * kReportBlockFrames], n, error)) return false;
+            if (!readers[c].read(channel(c), n, error)) return false;
         }
         if (sums.foldDownMeasured) {
-            if (!source->read(left, right, n, error)) return false;
-            sums.foldDown.add(channel, left, right, n);
+            if (!source->read(sourceLeft, sourceRight, n, error)) return false;
+            if (left) {
+                sums.foldDown.addSide(channel(kFl), channel(kFc), channel(kSl), sourceLeft, n);
+            } else {
+                sums.foldDown.addSide(channel(kFr), channel(kFc), channel(kSr), sourceRight, n);
+            }
         }
-        sums.surround.add(channel[kSl], channel[kSr], n);
+        if (!left) sums.surround.add(channel(kSl), channel(kSr), n);
         done += n;
     }
     return true;
+}
+
+CrossSums mergeCrossSides(const CrossSums& left, const CrossSums& right) {
+    CrossSums both = right;
+    both.foldDown = left.foldDown;
+    both.foldDown.merge(right.foldDown);
+    return both;
 }
 
 }  // namespace wexlo

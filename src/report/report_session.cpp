@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "report/assemble_report.h"
-#include "report/cross_sums.h"
 
 namespace wexlo {
 
 namespace {
 
-constexpr std::size_t kLanes = 2;  // filters run side by side
-constexpr std::size_t kSampleFiles = 2;
+constexpr std::size_t kLanes = 2;        // filters side by side
+constexpr std::size_t kSampleFiles = 2;  // files whose samples one thread reads in turn
 
 UpmixFiles withoutChannels(UpmixFiles files) {
     files.channels = {};
@@ -38,9 +37,8 @@ ReportSession::~ReportSession() {
 }
 
 void ReportSession::add(std::unique_ptr<FileMeter> meter) {
-    for (MeterPart part : {MeterPart::Filters, MeterPart::Samples}) {
-        if (meter->hasPart(part)) waiting_.push_back({meter.get(), part});
-    }
+    waiting_.push_back({Work::Filters, meter.get(), CrossSide::Left});
+    if (meter->hasPart(MeterPart::Samples)) waiting_.push_back({Work::Samples, meter.get(), CrossSide::Left});
     meters_.push_back(std::move(meter));
 }
 
@@ -56,35 +54,50 @@ void ReportSession::channelFinished(std::size_t channel, const std::string& path
     changed_.notify_all();
 }
 
-std::vector<FileMeter*> ReportSession::takeWaiting(MeterPart preferred, MeterPart& part) {
-    const auto has = [this](MeterPart wanted) {
-        return std::any_of(waiting_.begin(), waiting_.end(), [&](const Job& job) { return job.part == wanted; });
-    };
-    part = has(preferred) ? preferred : preferred == MeterPart::Filters ? MeterPart::Samples : MeterPart::Filters;
-    std::vector<FileMeter*> batch;
-    std::size_t lanes = 0;
-    for (auto job = waiting_.begin(); job != waiting_.end();) {
-        const std::size_t more = part == MeterPart::Filters ? job->meter->filterLanes() : 1;
-        const std::size_t most = part == MeterPart::Filters ? kLanes : kSampleFiles;
-        if (job->part != part || (lanes + more > most && !batch.empty())) {
-            ++job;
-            continue;
+std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work, 3>& preference) {
+    std::vector<Job> batch;
+    for (Work work : preference) {
+        std::size_t taken = 0;
+        const std::size_t most = work == Work::Filters ? kLanes : work == Work::Samples ? kSampleFiles : 1;
+        for (auto job = waiting_.begin(); job != waiting_.end() && taken < most;) {
+            if (job->work != work) {
+                ++job;
+                continue;
+            }
+            const std::size_t size = work == Work::Filters ? job->meter->filterLanes() : 1;
+            if (taken + size > most && taken > 0) {
+                ++job;
+                continue;
+            }
+            taken += size;
+            batch.push_back(*job);
+            job = waiting_.erase(job);
         }
-        lanes += more;
-        batch.push_back(job->meter);
-        job = waiting_.erase(job);
-        if (lanes >= most) break;
+        if (!batch.empty()) return batch;
     }
     return batch;
 }
 
-bool ReportSession::measureWaiting(MeterPart preferred, std::unique_lock<std::mutex>& lock) {
-    if (waiting_.empty()) return false;
-    MeterPart part = preferred;
-    const std::vector<FileMeter*> batch = takeWaiting(preferred, part);
+void ReportSession::measure(const std::vector<Job>& batch) {
+    const Work work = batch.front().work;
+    if (work == Work::Cross) {
+        const CrossSide side = batch.front().side;
+        const auto at = static_cast<std::size_t>(side == CrossSide::Left ? 0 : 1);
+        std::string reason;
+        if (!measureCrossSide(files_, side, cross_[at], reason, stop_)) crossError_[at] = reason;
+        return;
+    }
+    std::vector<FileMeter*> meters;
+    for (const Job& job : batch) meters.push_back(job.meter);
+    measureSideBySide(meters, work == Work::Filters ? MeterPart::Filters : MeterPart::Samples, stop_);
+}
+
+bool ReportSession::measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock) {
+    const std::vector<Job> batch = takeWaiting(preference);
+    if (batch.empty()) return false;
     ++busy_;
     lock.unlock();
-    measureSideBySide(batch, part, stop_);
+    measure(batch);
     lock.lock();
     --busy_;
     changed_.notify_all();
@@ -92,41 +105,35 @@ bool ReportSession::measureWaiting(MeterPart preferred, std::unique_lock<std::mu
 }
 
 // The session's thread takes the filters first: they are the longest part of
-// a file, and the caller's thread, at the end, the one left without them.
+// a file, and cannot be shared; the cross passes are left to the end.
 void ReportSession::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
         if (stop_) return;
-        measureWaiting(MeterPart::Filters, lock);
+        measureWaiting({Work::Filters, Work::Samples, Work::Cross}, lock);
     }
 }
 
 std::optional<UpmixReport> ReportSession::finish(std::string& error) {
-    UpmixFiles files;
-    {
-        std::lock_guard lock(mutex_);
-        finishing_ = true;
-        for (std::size_t c = 0; c < 6; ++c) {
-            if (channelMeters_[c] != nullptr) continue;
-            // Never announced: the run did not make it, and an older file of that name is not this set's.
-            error = std::string(kUpmixChannelNames[c]) + ": the run did not make this channel's file";
-            return std::nullopt;
-        }
-        files = files_;
-    }
-    // The figures over several files, here, while the thread goes on with the
-    // files one by one; then this thread helps with what is still waiting.
-    CrossSums cross;
-    std::optional<std::string> crossError;
-    std::string reason;
-    if (!measureCrossSums(files, cross, reason, stop_)) crossError = reason;
-
     std::unique_lock lock(mutex_);
-    while (measureWaiting(MeterPart::Samples, lock)) {
+    finishing_ = true;
+    for (std::size_t c = 0; c < 6; ++c) {
+        if (channelMeters_[c] != nullptr) continue;
+        // Never announced: the run did not make it, and an older file of that name is not this set's.
+        error = std::string(kUpmixChannelNames[c]) + ": the run did not make this channel's file";
+        return std::nullopt;
+    }
+    // files_ no longer changes: the cross passes read it without the lock.
+    waiting_.push_back({Work::Cross, nullptr, CrossSide::Left});
+    waiting_.push_back({Work::Cross, nullptr, CrossSide::Right});
+    changed_.notify_all();
+    // This thread takes what the session's thread leaves, the cross passes first.
+    while (measureWaiting({Work::Cross, Work::Samples, Work::Filters}, lock)) {
     }
     changed_.wait(lock, [this] { return busy_ == 0; });
-    return assembleReport(channelMeters_, sourceMeter_, cross, crossError, error);
+    const std::optional<std::string>& crossError = crossError_[0] ? crossError_[0] : crossError_[1];
+    return assembleReport(channelMeters_, sourceMeter_, mergeCrossSides(cross_[0], cross_[1]), crossError, error);
 }
 
 }  // namespace wexlo

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/cross_sums.h"
 #include "report/file_meter.h"
 #include "report/upmix_report.h"
 
@@ -46,28 +47,32 @@ public:
     std::optional<UpmixReport> finish(std::string& error);
 
 private:
+    enum class Work { Filters, Samples, Cross };
     struct Job {
-        FileMeter* meter;
-        MeterPart part;
+        Work work;
+        FileMeter* meter;  // of the filters or samples of a file
+        CrossSide side;    // of a cross pass
     };
 
     void loop();
-    // Takes the next jobs waiting, under the lock: of the part `preferred`
-    // when there are any (the filters of up to two channels side by side),
-    // else of the other.
-    std::vector<FileMeter*> takeWaiting(MeterPart preferred, MeterPart& part);
+    // Takes the next jobs waiting, under the lock: of the first kind in
+    // `preference` there is, up to two channels' filters side by side, or two
+    // files' samples, or one side of the cross pass.
+    std::vector<Job> takeWaiting(const std::array<Work, 3>& preference);
     // Measures them with the lock released; false when nothing was waiting.
-    bool measureWaiting(MeterPart preferred, std::unique_lock<std::mutex>& lock);
+    bool measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock);
+    void measure(const std::vector<Job>& batch);
     void add(std::unique_ptr<FileMeter> meter);
 
     std::vector<std::unique_ptr<FileMeter>> meters_;  // one per file announced, and the source
     std::array<FileMeter*, 6> channelMeters_{};
     FileMeter* sourceMeter_ = nullptr;
-    std::string sourcePath_;
     UpmixFiles files_;  // the channel files announced, and the source
     std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
     bool finishing_ = false;
+    std::array<CrossSums, 2> cross_;  // left, right
+    std::array<std::optional<std::string>, 2> crossError_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable changed_;

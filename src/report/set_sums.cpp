@@ -46,29 +46,23 @@ double total(const Doubles& partials) { return (partials[0] + partials[1]) + (pa
 
 }  // namespace
 
-void FoldDownSums::add(const std::array<const float*, 6>& c, const float* left, const float* right,
-                       std::size_t count) {
+void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
+                           std::size_t count) {
     static_assert(kPartials == 4);
     Doubles blockDifference{}, blockSource{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
-        Doubles fl, fr, fc, sl, sr, l, r;
-        load(fl, c[0] + i), load(fr, c[1] + i), load(fc, c[2] + i), load(sl, c[4] + i), load(sr, c[5] + i);
-        load(l, left + i), load(r, right + i);
-        const Doubles centre = kGain * fc;
-        const Doubles lo = fl + centre + kGain * sl;
-        const Doubles ro = fr + centre + kGain * sr;
-        blockDifference += (lo - l) * (lo - l) + (ro - r) * (ro - r);
-        blockSource += l * l + r * r;
+        Doubles f, c, s, l;
+        load(f, front + i), load(c, centre + i), load(s, surround + i), load(l, original + i);
+        const Doubles folded = f + kGain * c + kGain * s;
+        blockDifference += (folded - l) * (folded - l);
+        blockSource += l * l;
     }
     for (; i < count; ++i) {
-        const double centre = kGain * c[2][i];
-        const double lo = c[0][i] + centre + kGain * c[4][i];
-        const double ro = c[1][i] + centre + kGain * c[5][i];
-        const double l = left[i];
-        const double r = right[i];
-        blockDifference[0] += (lo - l) * (lo - l) + (ro - r) * (ro - r);
-        blockSource[0] += l * l + r * r;
+        const double folded = front[i] + kGain * centre[i] + kGain * surround[i];
+        const double l = original[i];
+        blockDifference[0] += (folded - l) * (folded - l);
+        blockSource[0] += l * l;
     }
     difference += total(blockDifference);
     source += total(blockSource);

@@ -30,8 +30,15 @@ struct FoldDownSums {
     double difference = 0.0;
     double source = 0.0;
 
-    // channels: FL, FR, FC, LFE, SL, SR buffers of `count` samples each.
-    void add(const std::array<const float*, 6>& channels, const float* left, const float* right, std::size_t count);
+    // One side of `count` frames: the front, centre and surround of that side
+    // against the source's channel. The two sides' sums are added (merge),
+    // so that they can be summed apart.
+    void addSide(const float* front, const float* centre, const float* surround, const float* source,
+                 std::size_t count);
+    void merge(const FoldDownSums& side) {
+        difference += side.difference;
+        source += side.source;
+    }
     // Empty when the source is silent: then there is nothing to compare with.
     std::optional<double> errorDb() const;
 };
