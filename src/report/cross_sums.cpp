@@ -15,8 +15,13 @@ namespace {
 constexpr std::size_t kFl = 0, kFr = 1, kFc = 2, kSl = 4, kSr = 5;
 }  // namespace
 
-bool measureCrossSide(const UpmixFiles& files, CrossSide side, CrossSums& sums, std::string& error,
-                      const std::atomic<bool>& stop) {
+void CrossSums::merge(const CrossSums& later) {
+    foldDown.merge(later.foldDown);
+    surround.merge(later.surround);
+}
+
+bool measureCrossStretch(const UpmixFiles& files, std::size_t stretch, CrossSums& sums, std::string& error,
+                         const std::atomic<bool>& stop) {
     // Every file is opened: the longest one sets the length.
     std::array<BlockReader, 6> readers;
     std::uint64_t total = 0;
@@ -40,45 +45,36 @@ bool measureCrossSide(const UpmixFiles& files, CrossSide side, CrossSums& sums, 
         sums.foldDownMeasured = source->sampleRate() == readers[0].sampleRate();
     }
 
-    const bool left = side == CrossSide::Left;
-    std::vector<std::size_t> needed;
-    if (sums.foldDownMeasured) needed = left ? std::vector<std::size_t>{kFl, kFc, kSl} : std::vector<std::size_t>{kFr, kFc, kSr};
-    if (!left) {
-        for (std::size_t c : {kSl, kSr}) {
-            if (std::find(needed.begin(), needed.end(), c) == needed.end()) needed.push_back(c);
-        }
+    // Whole blocks to each stretch, as a pass over the whole length would have them.
+    const std::uint64_t blocks = (total + kReportBlockFrames - 1) / kReportBlockFrames;
+    const std::uint64_t begin = blocks * stretch / kCrossStretches * kReportBlockFrames;
+    const std::uint64_t end = std::min(total, blocks * (stretch + 1) / kCrossStretches * kReportBlockFrames);
+    std::vector<std::size_t> needed{kSl, kSr};
+    if (sums.foldDownMeasured) needed = {kFl, kFr, kFc, kSl, kSr};
+    for (std::size_t c : needed) {
+        if (!readers[c].skip(begin, error)) return false;
     }
-    if (needed.empty()) return true;
+    if (sums.foldDownMeasured && !source->skip(begin, error)) return false;
 
     std::vector<float> values(8 * kReportBlockFrames, 0.0f);
     const auto channel = [&](std::size_t c) { return &values[c * kReportBlockFrames]; };
     float* const sourceLeft = &values[6 * kReportBlockFrames];
     float* const sourceRight = &values[7 * kReportBlockFrames];
-    for (std::uint64_t done = 0; done < total;) {
+    for (std::uint64_t done = begin; done < end;) {
         if (stop.load(std::memory_order_relaxed)) return false;
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReportBlockFrames, total - done));
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReportBlockFrames, end - done));
         for (std::size_t c : needed) {
             if (!readers[c].read(channel(c), n, error)) return false;
         }
         if (sums.foldDownMeasured) {
             if (!source->read(sourceLeft, sourceRight, n, error)) return false;
-            if (left) {
-                sums.foldDown.addSide(channel(kFl), channel(kFc), channel(kSl), sourceLeft, n);
-            } else {
-                sums.foldDown.addSide(channel(kFr), channel(kFc), channel(kSr), sourceRight, n);
-            }
+            sums.foldDown.addSide(channel(kFl), channel(kFc), channel(kSl), sourceLeft, n);
+            sums.foldDown.addSide(channel(kFr), channel(kFc), channel(kSr), sourceRight, n);
         }
-        if (!left) sums.surround.add(channel(kSl), channel(kSr), n);
+        sums.surround.add(channel(kSl), channel(kSr), n);
         done += n;
     }
     return true;
-}
-
-CrossSums mergeCrossSides(const CrossSums& left, const CrossSums& right) {
-    CrossSums both = right;
-    both.foldDown = left.foldDown;
-    both.foldDown.merge(right.foldDown);
-    return both;
 }
 
 }  // namespace wexlo

@@ -37,8 +37,8 @@ ReportSession::~ReportSession() {
 }
 
 void ReportSession::add(std::unique_ptr<FileMeter> meter) {
-    waiting_.push_back({Work::Filters, meter.get(), CrossSide::Left});
-    if (meter->hasPart(MeterPart::Samples)) waiting_.push_back({Work::Samples, meter.get(), CrossSide::Left});
+    waiting_.push_back({Work::Filters, meter.get(), 0});
+    if (meter->hasPart(MeterPart::Samples)) waiting_.push_back({Work::Samples, meter.get(), 0});
     meters_.push_back(std::move(meter));
 }
 
@@ -81,10 +81,9 @@ std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work
 void ReportSession::measure(const std::vector<Job>& batch) {
     const Work work = batch.front().work;
     if (work == Work::Cross) {
-        const CrossSide side = batch.front().side;
-        const auto at = static_cast<std::size_t>(side == CrossSide::Left ? 0 : 1);
+        const std::size_t stretch = batch.front().stretch;
         std::string reason;
-        if (!measureCrossSide(files_, side, cross_[at], reason, stop_)) crossError_[at] = reason;
+        if (!measureCrossStretch(files_, stretch, cross_[stretch], reason, stop_)) crossError_[stretch] = reason;
         return;
     }
     std::vector<FileMeter*> meters;
@@ -105,7 +104,7 @@ bool ReportSession::measureWaiting(const std::array<Work, 3>& preference, std::u
 }
 
 // The session's thread takes the filters first: they are the longest part of
-// a file, and cannot be shared; the cross passes are left to the end.
+// a file, and cannot be cut into stretches as the cross passes can.
 void ReportSession::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -125,15 +124,19 @@ std::optional<UpmixReport> ReportSession::finish(std::string& error) {
         return std::nullopt;
     }
     // files_ no longer changes: the cross passes read it without the lock.
-    waiting_.push_back({Work::Cross, nullptr, CrossSide::Left});
-    waiting_.push_back({Work::Cross, nullptr, CrossSide::Right});
+    for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
     changed_.notify_all();
     // This thread takes what the session's thread leaves, the cross passes first.
     while (measureWaiting({Work::Cross, Work::Samples, Work::Filters}, lock)) {
     }
     changed_.wait(lock, [this] { return busy_ == 0; });
-    const std::optional<std::string>& crossError = crossError_[0] ? crossError_[0] : crossError_[1];
-    return assembleReport(channelMeters_, sourceMeter_, mergeCrossSides(cross_[0], cross_[1]), crossError, error);
+    std::optional<std::string> crossError;
+    CrossSums cross = cross_[0];
+    for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) {
+        if (!crossError) crossError = crossError_[stretch];
+        if (stretch > 0) cross.merge(cross_[stretch]);
+    }
+    return assembleReport(channelMeters_, sourceMeter_, cross, crossError, error);
 }
 
 }  // namespace wexlo

@@ -50,14 +50,14 @@ private:
     enum class Work { Filters, Samples, Cross };
     struct Job {
         Work work;
-        FileMeter* meter;  // of the filters or samples of a file
-        CrossSide side;    // of a cross pass
+        FileMeter* meter;     // of the filters or samples of a file
+        std::size_t stretch;  // of the cross passes
     };
 
     void loop();
     // Takes the next jobs waiting, under the lock: of the first kind in
     // `preference` there is, up to two channels' filters side by side, or two
-    // files' samples, or one side of the cross pass.
+    // files' samples, or one stretch of the cross passes.
     std::vector<Job> takeWaiting(const std::array<Work, 3>& preference);
     // Measures them with the lock released; false when nothing was waiting.
     bool measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock);
@@ -71,8 +71,8 @@ private:
     std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
     bool finishing_ = false;
-    std::array<CrossSums, 2> cross_;  // left, right
-    std::array<std::optional<std::string>, 2> crossError_;
+    std::array<CrossSums, kCrossStretches> cross_;
+    std::array<std::optional<std::string>, kCrossStretches> crossError_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -49,6 +49,10 @@ struct CorrelationSums {
     double n = 0.0, x = 0.0, y = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
 
     void add(const float* first, const float* second, std::size_t count);
+    // The sums of a later stretch of the same two channels.
+    void merge(const CorrelationSums& later) {
+        n += later.n, x += later.x, y += later.y, xx += later.xx, yy += later.yy, xy += later.xy;
+    }
     // Empty when either channel is constant (silent), where it is undefined.
     std::optional<double> coefficient() const;
 };
