@@ -71,10 +71,11 @@ bool FileMeter::readBlock(MeterPart part, std::size_t count) {
     const bool read = at.source ? at.source->read(x, at.buffers[1].data(), count, at.error)
                                 : at.reader.read(x, count, at.error);
     if (!read) return false;
-    if (part == MeterPart::Samples) {
+    if (part != MeterPart::Filters && !isSource()) {
         peak.add(x, count);
         truePeak.add(x, count);
-    } else if (!isSource() && channel_ == kLfeChannel) {
+    }
+    if (part != MeterPart::Samples && !isSource() && channel_ == kLfeChannel) {
         for (std::size_t i = 0; i < count; ++i) energy += static_cast<double>(x[i]) * x[i];
         if (highPass_) aboveEnergy += highPass_->filterEnergy(x, count);
     }
@@ -97,7 +98,7 @@ void FileMeter::extendTo(std::uint64_t total) {
 
 void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop) {
     for (FileMeter* file : files) {
-        if (file->open(file->cursor(part)) && part == MeterPart::Filters) file->startFilters();
+        if (file->open(file->cursor(part)) && part != MeterPart::Samples) file->startFilters();
     }
     struct Lane {
         StepEnergies* energies;

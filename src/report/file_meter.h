@@ -29,7 +29,8 @@ inline constexpr std::size_t kReportBlockFrames = 4096;
 inline constexpr std::size_t kLfeChannel = 3;
 inline constexpr double kLfeCornerHz = 120.0;
 
-enum class MeterPart { Samples, Filters };
+// Both: the two parts in one reading, when one thread takes them together.
+enum class MeterPart { Samples, Filters, Both };
 
 class FileMeter {
 public:
@@ -42,6 +43,7 @@ public:
 
     bool isSource() const { return source_.has_value(); }
     bool hasPart(MeterPart part) const { return part == MeterPart::Filters || !isSource(); }
+    bool hasSamples() const { return !isSource(); }
     // K-weighted channels the filters part runs (the LFE's high pass counts one).
     std::size_t filterLanes() const { return isSource() ? 2 : 1; }
 
@@ -82,7 +84,7 @@ private:
         std::array<std::vector<float>, 2> buffers;
     };
 
-    Cursor& cursor(MeterPart part) { return part == MeterPart::Samples ? samples_ : filters_; }
+    Cursor& cursor(MeterPart part) { return part == MeterPart::Samples ? samples_ : filters_; }  // Both: the filters'
     bool open(Cursor& cursor);
     void startFilters();
     // Reads and measures the part's next `count` frames, all within the file; false on a read error.

@@ -54,8 +54,10 @@ void ReportSession::channelFinished(std::size_t channel, const std::string& path
     changed_.notify_all();
 }
 
-std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work, 3>& preference) {
+std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work, 3>& preference,
+                                                           bool& withSamples) {
     std::vector<Job> batch;
+    withSamples = false;
     for (Work work : preference) {
         std::size_t taken = 0;
         const std::size_t most = work == Work::Filters ? kLanes : work == Work::Samples ? kSampleFiles : 1;
@@ -73,12 +75,22 @@ std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work
             batch.push_back(*job);
             job = waiting_.erase(job);
         }
-        if (!batch.empty()) return batch;
+        if (batch.empty()) continue;
+        // While the run goes on this thread is alone: a file read once does for both parts.
+        // At the end the samples are left apart, for the other thread to share.
+        if (work == Work::Filters && !finishing_) {
+            withSamples = true;
+            std::erase_if(waiting_, [&](const Job& job) {
+                return job.work == Work::Samples &&
+                       std::any_of(batch.begin(), batch.end(), [&](const Job& inBatch) { return inBatch.meter == job.meter; });
+            });
+        }
+        return batch;
     }
     return batch;
 }
 
-void ReportSession::measure(const std::vector<Job>& batch) {
+void ReportSession::measure(const std::vector<Job>& batch, bool withSamples) {
     const Work work = batch.front().work;
     if (work == Work::Cross) {
         const std::size_t stretch = batch.front().stretch;
@@ -88,15 +100,17 @@ void ReportSession::measure(const std::vector<Job>& batch) {
     }
     std::vector<FileMeter*> meters;
     for (const Job& job : batch) meters.push_back(job.meter);
-    measureSideBySide(meters, work == Work::Filters ? MeterPart::Filters : MeterPart::Samples, stop_);
+    const MeterPart part = work == Work::Samples ? MeterPart::Samples : withSamples ? MeterPart::Both : MeterPart::Filters;
+    measureSideBySide(meters, part, stop_);
 }
 
 bool ReportSession::measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock) {
-    const std::vector<Job> batch = takeWaiting(preference);
+    bool withSamples = false;
+    const std::vector<Job> batch = takeWaiting(preference, withSamples);
     if (batch.empty()) return false;
     ++busy_;
     lock.unlock();
-    measure(batch);
+    measure(batch, withSamples);
     lock.lock();
     --busy_;
     changed_.notify_all();

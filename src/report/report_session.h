@@ -57,11 +57,12 @@ private:
     void loop();
     // Takes the next jobs waiting, under the lock: of the first kind in
     // `preference` there is, up to two channels' filters side by side, or two
-    // files' samples, or one stretch of the cross passes.
-    std::vector<Job> takeWaiting(const std::array<Work, 3>& preference);
+    // files' samples, or one stretch of the cross passes. Until finish() the
+    // filters take their files' samples along, read once for both.
+    std::vector<Job> takeWaiting(const std::array<Work, 3>& preference, bool& withSamples);
     // Measures them with the lock released; false when nothing was waiting.
     bool measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock);
-    void measure(const std::vector<Job>& batch);
+    void measure(const std::vector<Job>& batch, bool withSamples);
     void add(std::unique_ptr<FileMeter> meter);
 
     std::vector<std::unique_ptr<FileMeter>> meters_;  // one per file announced, and the source
