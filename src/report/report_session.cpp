@@ -78,12 +78,16 @@ std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work
         if (batch.empty()) continue;
         // While the run goes on this thread is alone: a file read once does for both parts.
         // At the end the samples are left apart, for the other thread to share.
-        if (work == Work::Filters && !finishing_) {
+        if (work != Work::Filters || finishing_) return batch;
+        const auto samplesOfBatch = [&](const Job& job) {
+            return job.work == Work::Samples &&
+                   std::any_of(batch.begin(), batch.end(), [&](const Job& inBatch) { return inBatch.meter == job.meter; });
+        };
+        const auto withOwnSamples = static_cast<std::ptrdiff_t>(
+            std::count_if(batch.begin(), batch.end(), [](const Job& job) { return job.meter->hasSamples(); }));
+        if (std::count_if(waiting_.begin(), waiting_.end(), samplesOfBatch) == withOwnSamples) {
             withSamples = true;
-            std::erase_if(waiting_, [&](const Job& job) {
-                return job.work == Work::Samples &&
-                       std::any_of(batch.begin(), batch.end(), [&](const Job& inBatch) { return inBatch.meter == job.meter; });
-            });
+            std::erase_if(waiting_, samplesOfBatch);
         }
         return batch;
     }
