@@ -1,6 +1,7 @@
 #include "report/report_session.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "report/assemble_report.h"
 
@@ -24,7 +25,11 @@ ReportSession::ReportSession(const UpmixFiles& files) : files_(withoutChannels(f
         sourceMeter_ = meter.get();
         add(std::move(meter));
     }
-    thread_ = std::thread([this] { loop(); });
+    try {
+        thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        // No second thread to be had: finish() measures everything on the caller's.
+    }
 }
 
 ReportSession::~ReportSession() {
