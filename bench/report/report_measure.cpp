@@ -1,6 +1,6 @@
 // wexlo-report-measure OUTPUT.wav [STEREO-SOURCE.wav] [--json]
 // Measures OUTPUT_FL.wav ... OUTPUT_SR.wav (and the source) and prints the
-// report, exactly the work the report adds after a run.
+// report: the report on demand of an earlier run's files.
 
 #include <cstdio>
 #include <string>

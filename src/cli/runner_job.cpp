@@ -17,6 +17,7 @@
 #include "project/project_state.h"
 #include "report/measure_upmix.h"
 #include "report/report_format.h"
+#include "report/report_session.h"
 #include "settings/project_file.h"
 #include "tools/command_interpreter.h"
 #include "tools/editor_encoders.h"
@@ -47,9 +48,7 @@ UpmixFiles filesToMeasure(const WindowFields& fields, bool withSource) {
 }
 
 // Prints the report on standard output; gives the exit status.
-int printReport(const UpmixFiles& files, bool json) {
-    std::string error;
-    const std::optional<UpmixReport> report = measureUpmix(files, error);
+int printReport(const std::optional<UpmixReport>& report, const std::string& error, bool json) {
     if (!report) {
         std::fprintf(stderr, "wexlo-run: the report cannot be made: %s\n", error.c_str());
         return 1;
@@ -67,7 +66,9 @@ int reportEarlierRun(WindowFields& fields, bool json) {
         return 1;
     }
     deriveOutputNames(fields);
-    return printReport(filesToMeasure(fields, false), json);
+    std::string error;
+    const std::optional<UpmixReport> report = measureUpmix(filesToMeasure(fields, false), error);
+    return printReport(report, error, json);
 }
 
 }  // namespace
@@ -144,6 +145,15 @@ int runRunnerJob(const RunnerOptions& options) {
     CommandInterpreter interpreter(&cancel);
     RunContext context{state, fields, log, messages, interpreter};
     context.cancel = &cancel;
+    // The report measures each channel file while the run makes the next; a
+    // run that fails or is cancelled drops it.
+    std::optional<ReportSession> reportSession;
+    if (options.report) {
+        reportSession.emplace(filesToMeasure(fields, true));
+        context.channelFinished = [&reportSession](std::size_t channel, const std::string& path) {
+            reportSession->channelFinished(channel, path);
+        };
+    }
     const RunReport report = runConversion(context);
     if (report.cancelled) return 128 + (cancel.signal() != 0 ? cancel.signal() : SIGINT);
     if (!report.succeeded()) return 1;
@@ -151,7 +161,11 @@ int runRunnerJob(const RunnerOptions& options) {
     if (options.encode == 1 && !encodeSurcode(context)) return 1;
     if (options.encode == 2 && !encodeBeSw(context)) return 1;
     if (options.join && runJoinStep(context, options) != 0) return 1;
-    if (options.report) return printReport(filesToMeasure(fields, true), options.json);
+    if (reportSession) {
+        std::string error;
+        const std::optional<UpmixReport> measured = reportSession->finish(error);
+        return printReport(measured, error, options.json);
+    }
     return 0;
 }
 

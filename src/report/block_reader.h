@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "wav/byte_source.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -25,11 +26,16 @@ public:
     // Allocates nothing once the WAV layer's block buffer has grown.
     bool read(float* values, std::size_t frames, std::string& error);
 
+    // Moves on `frames` frames without reading them, so that a pass can start
+    // in the middle of the file; past the end, nothing more is read.
+    bool skip(std::uint64_t frames, std::string& error);
+
     // A stereo file split into two buffers.
     bool readStereo(float* left, float* right, std::size_t frames, std::string& error);
 
 private:
     WaveFile file_;
+    ByteSource* source_ = nullptr;  // the file as the WAV layer reads it
     std::string path_;
     std::string label_;
     std::uint64_t frames_ = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Measures a finished 5.1 set (and its source, when given) in one streaming pass.
+// Measures a finished 5.1 set (and its source, when given), on two threads.
 
 #include <optional>
 #include <string>

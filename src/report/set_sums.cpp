@@ -1,37 +1,71 @@
 #include "report/set_sums.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#include "report/magnitudes.h"
 
 namespace wexlo {
 
 void PeakSums::add(const float* values, std::size_t count) {
-    float blockPeak = 0.0f;
-    std::uint64_t blockClipped = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float magnitude = std::fabs(values[i]);
-        blockPeak = std::max(blockPeak, magnitude);
-        blockClipped += magnitude >= 1.0f ? 1u : 0u;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;  // the 32-bit counts cannot overflow
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        const std::size_t end = std::min(count, start + kChunk);
+        std::int32_t largest = 0;
+        std::int32_t chunkClipped = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const std::int32_t magnitude = magnitudeBits(values[i]);
+            largest = magnitude > largest ? magnitude : largest;
+            chunkClipped += static_cast<std::int32_t>(magnitude >= kFullScaleBits);
+        }
+        peak = std::max(peak, std::bit_cast<float>(largest));
+        clipped += static_cast<std::uint64_t>(chunkClipped);
     }
-    peak = std::max(peak, blockPeak);
-    clipped += blockClipped;
 }
 
-void FoldDownSums::add(const std::array<const float*, 6>& c, const float* left, const float* right,
-                       std::size_t count) {
-    double blockDifference = 0.0;
-    double blockSource = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double centre = kGain * c[2][i];
-        const double lo = c[0][i] + centre + kGain * c[4][i];
-        const double ro = c[1][i] + centre + kGain * c[5][i];
-        const double l = left[i];
-        const double r = right[i];
-        blockDifference += (lo - l) * (lo - l) + (ro - r) * (ro - r);
-        blockSource += l * l + r * r;
+namespace {
+
+// Four frames at a time in vectors of four doubles, lane k summing the frames
+// k, k + 4, k + 8, ...: the additions no longer wait on each other, and each
+// lane's arithmetic is the one a plain loop would do for its frames. Where the
+// machine has no such registers the compiler splits them; it vectorises them
+// either way, which it may not do with the plain loop's reordered sums.
+using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+
+// Through a reference: a vector this wide as a return value would depend on the machine's calling convention.
+void load(Doubles& out, const float* at) {
+    Floats values;
+    std::memcpy(&values, at, sizeof values);
+    out = __builtin_convertvector(values, Doubles);
+}
+
+double total(const Doubles& partials) { return (partials[0] + partials[1]) + (partials[2] + partials[3]); }
+
+}  // namespace
+
+void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
+                           std::size_t count) {
+    static_assert(kPartials == 4);
+    Doubles blockDifference{}, blockSource{};
+    std::size_t i = 0;
+    for (; i + kPartials <= count; i += kPartials) {
+        Doubles f, c, s, l;
+        load(f, front + i), load(c, centre + i), load(s, surround + i), load(l, original + i);
+        const Doubles folded = f + kGain * c + kGain * s;
+        blockDifference += (folded - l) * (folded - l);
+        blockSource += l * l;
     }
-    difference += blockDifference;
-    source += blockSource;
+    for (; i < count; ++i) {
+        const double folded = front[i] + kGain * centre[i] + kGain * surround[i];
+        const double l = original[i];
+        blockDifference[0] += (folded - l) * (folded - l);
+        blockSource[0] += l * l;
+    }
+    difference += total(blockDifference);
+    source += total(blockSource);
 }
 
 std::optional<double> FoldDownSums::errorDb() const {
@@ -40,22 +74,33 @@ std::optional<double> FoldDownSums::errorDb() const {
 }
 
 void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
-    double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double a = first[i];
-        const double b = second[i];
+    static_assert(kPartials == 4);
+    Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
+    std::size_t i = 0;
+    for (; i + kPartials <= count; i += kPartials) {
+        Doubles a, b;
+        load(a, first + i), load(b, second + i);
         sx += a;
         sy += b;
         sxx += a * a;
         syy += b * b;
         sxy += a * b;
     }
+    for (; i < count; ++i) {
+        const double a = first[i];
+        const double b = second[i];
+        sx[0] += a;
+        sy[0] += b;
+        sxx[0] += a * a;
+        syy[0] += b * b;
+        sxy[0] += a * b;
+    }
     n += static_cast<double>(count);
-    x += sx;
-    y += sy;
-    xx += sxx;
-    yy += syy;
-    xy += sxy;
+    x += total(sx);
+    y += total(sy);
+    xx += total(sxx);
+    yy += total(syy);
+    xy += total(sxy);
 }
 
 std::optional<double> CorrelationSums::coefficient() const {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "report/magnitudes.h"
+
 namespace wexlo {
 
 namespace {
@@ -30,8 +32,14 @@ constexpr std::size_t kHistory = TruePeak::kTaps - 1;
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 
-// The largest sum of tap magnitudes over the phases: no output of the filter
-// exceeds this times the largest input magnitude under its taps.
+// A bound on the magnitude of any output of the filter as computed, per unit
+// of the largest input magnitude M under its taps. An output of phase p is
+// y = sum over j of c[j] x[j], so |y| <= G M with G the largest sum of |c[j]|
+// over the phases. In float, the 12 products and 12 additions each round by
+// at most u = 2^-24, so the computed |y| <= G M (1 + u)^24 < G M (1 + 2^-19);
+// G summed in float is below the exact G by less than 12 u. Scaling the float
+// sum by 1 + 2^-16 covers both with room: the bound times M never falls
+// below a computed output.
 float largestGain() {
     float gain = 0.0f;
     for (const auto& phase : TruePeak::kCoefficients) {
@@ -39,7 +47,7 @@ float largestGain() {
         for (float c : phase) sum += std::fabs(c);
         gain = std::max(gain, sum);
     }
-    return gain;
+    return gain * (1.0f + 1.0f / 65536.0f);
 }
 
 }  // namespace
@@ -50,7 +58,7 @@ namespace {
 const float kGain = largestGain();
 }  // namespace
 
-TruePeak::TruePeak() : window_(kHistory, 0.0f) {}
+TruePeak::TruePeak(bool skipQuiet) : window_(kHistory, 0.0f), skipQuiet_(skipQuiet) {}
 
 void TruePeak::add(const float* values, std::size_t count) {
     if (count == 0) return;
@@ -59,11 +67,11 @@ void TruePeak::add(const float* values, std::size_t count) {
     for (std::size_t start = 0; start < count; start += kRun) {
         const std::size_t n = std::min(kRun, count - start);
         const float* window = window_.data() + start;
-        float largest = 0.0f;
-        for (std::size_t i = 0; i < n + kHistory; ++i) largest = std::max(largest, std::fabs(window[i]));
+        const float largest = largestMagnitude(window, n + kHistory);
         // Neither a sample nor an output of this run can pass the peak so far:
-        // the result is the same without computing them.
-        if (largest * kGain <= peak_) continue;
+        // the result is the same without computing them. (The product rounds
+        // down by at most u, which the margin of kGain covers too.)
+        if (skipQuiet_ && largest * kGain <= peak_) continue;
         peak_ = std::max(peak_, largest);
         addRun(window, n);
     }

@@ -15,7 +15,10 @@ namespace wexlo {
 
 class TruePeak {
 public:
-    TruePeak();
+    // Runs of samples too quiet to pass the peak so far are skipped; without
+    // `skipQuiet` every output is computed, which gives the same peak.
+    TruePeak() : TruePeak(true) {}
+    explicit TruePeak(bool skipQuiet);
 
     // The next `count` samples of the channel.
     void add(const float* values, std::size_t count);
@@ -36,6 +39,7 @@ private:
 
     std::vector<float> window_;  // the last kTaps - 1 samples, then the block
     float peak_ = 0.0f;
+    bool skipQuiet_ = true;
 };
 
 }  // namespace wexlo

@@ -1,22 +1,26 @@
 #include "window/run_report.h"
 
-#include "project/channels.h"
-#include "report/measure_upmix.h"
-
 namespace wexlo {
 
-std::optional<UpmixReport> measureRunReport(RunContext& context) {
+std::unique_ptr<ReportSession> startRunReport(RunContext& context) {
     const WindowFields& fields = context.fields;
-    UpmixFiles files;
-    for (std::size_t c = 0; c < kChannels.size(); ++c) files.channels[c] = fields.*kChannels[c].outputName;
+    UpmixFiles source;
     if (!fields.stereoInput.empty()) {
-        files.sourceStereo = fields.stereoInput;
+        source.sourceStereo = fields.stereoInput;
     } else {
-        files.sourceLeft = fields.inputFL;
-        files.sourceRight = fields.inputFR;
+        source.sourceLeft = fields.inputFL;
+        source.sourceRight = fields.inputFR;
     }
+    auto session = std::make_unique<ReportSession>(source);
+    context.channelFinished = [measuring = session.get()](std::size_t channel, const std::string& path) {
+        measuring->channelFinished(channel, path);
+    };
+    return session;
+}
+
+std::optional<UpmixReport> finishRunReport(RunContext& context, ReportSession& session) {
     std::string error;
-    std::optional<UpmixReport> report = measureUpmix(files, error);
+    std::optional<UpmixReport> report = session.finish(error);
     if (!report) context.log.appendLine("The report could not be measured: " + error);
     return report;
 }

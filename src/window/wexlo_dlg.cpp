@@ -188,8 +188,10 @@ void CWexloDlg::onWexlo() {
         [watch, report, measured](RunContext& context) {
             RunContext watched{context.state, context.fields, *watch, *watch, *watch};
             watched.cancel = context.cancel;
+            const std::unique_ptr<ReportSession> session = startRunReport(watched);
             *report = runKeepingUserPaths(watched);
-            if (report->succeeded()) *measured = measureRunReport(watched);
+            watched.channelFinished = nullptr;
+            if (report->succeeded()) *measured = finishRunReport(watched, *session);
         },
         [this, watch, report, measured, user, firstLine] {
             const RunOutcome outcome = describeRun(*report, *watch, user);

@@ -232,6 +232,16 @@ TEST(Runner, FailedChannelExitsOneAndSaysWhich) {
     EXPECT_NE(r.err.find("Error: The run did not complete: LFE"), std::string::npos) << r.err;
 }
 
+// The report measured while the run went on is dropped with a failed run.
+TEST(Runner, FailedRunPrintsNoReport) {
+    testing::TempDir dir;
+    testing::writePcm(dir.file("l.wav"), 1, 8000, 16, {100, 200});
+    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o out.wav --sox '' --report --json");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("report"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace wexlo
 

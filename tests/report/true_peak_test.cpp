@@ -35,6 +35,11 @@ std::vector<float> noise(double amplitude, std::size_t count) {
     return out;
 }
 
+std::vector<float> concat(std::vector<float> first, const std::vector<float>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 struct SignalCase {
     const char* name;
     std::vector<float> samples;
@@ -100,6 +105,57 @@ TEST(TruePeak, FindsThePeakBetweenSamples) {
     for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
     EXPECT_NEAR(20.0 * std::log10(samplePeak), 20.0 * std::log10(0.5) - 3.01, 0.01);
 }
+
+// Skipping the runs too quiet to pass the peak so far must not change it: on
+// signals where a later run comes close to, or just passes, an earlier peak.
+std::vector<SignalCase> skippingCases() {
+    std::vector<SignalCase> cases = signalCases();
+    std::vector<float> burstAfterQuiet = noise(0.01, 48000);
+    const std::vector<float> crest = sineWave(0.6, 12000, std::numbers::pi / 4, 200);
+    std::copy(crest.begin(), crest.end(), burstAfterQuiet.begin() + 40000);
+    cases.push_back({"LoudBurstAfterQuiet", burstAfterQuiet});
+
+    std::vector<float> tailAfterPeak = sineWave(0.9, 12000, std::numbers::pi / 4, 300);
+    const std::vector<float> tail = noise(0.05, 48000);
+    tailAfterPeak.insert(tailAfterPeak.end(), tail.begin(), tail.end());
+    cases.push_back({"QuietTailAfterPeak", tailAfterPeak});
+
+    // One sample sets the peak; much later the samples that drive the phase
+    // with the largest gain to its bound, a hair above that peak.
+    std::size_t phase = 0;
+    float gain = 0.0f;
+    for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
+        float sum = 0.0f;
+        for (float c : TruePeak::kCoefficients[p]) sum += std::fabs(c);
+        if (sum > gain) gain = sum, phase = p;
+    }
+    std::vector<float> worst(30000, 0.0f);
+    worst[100] = 0.9f;
+    const float level = 0.9f / gain * 1.0000001f;
+    for (std::size_t j = 0; j < TruePeak::kTaps; ++j) {
+        worst[20000 - j] = TruePeak::kCoefficients[phase][j] < 0.0f ? -level : level;
+    }
+    cases.push_back({"WorstCaseOvershootLater", worst});
+    cases.push_back({"PeakInTheLastSamples", concat(noise(0.1, 9000), sineWave(0.7, 12000, 0.5, 5))});
+    return cases;
+}
+
+class TruePeakSkipping : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TruePeakSkipping, GivesThePeakOfEveryOutput) {
+    const std::vector<float>& samples = GetParam().samples;
+    TruePeak skipping;
+    TruePeak everyOutput(false);
+    for (std::size_t at = 0, block = 1; at < samples.size(); at += block, block = block * 5 % 4099 + 1) {
+        const std::size_t n = std::min(block, samples.size() - at);
+        skipping.add(samples.data() + at, n);
+        everyOutput.add(samples.data() + at, n);
+    }
+    EXPECT_EQ(skipping.peak(), everyOutput.peak());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSkipping, ::testing::ValuesIn(skippingCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace wexlo

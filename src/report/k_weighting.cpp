@@ -1,0 +1,204 @@
+#include "report/k_weighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace wexlo {
+
+namespace {
+
+constexpr double kAbsoluteGateLufs = -70.0;
+constexpr double kRelativeGateLu = -10.0;
+constexpr double kHighestLufs = 30.0;  // blocks above land in the last bin
+constexpr double kOffset = -0.691;     // BS.1770: loudness = -0.691 + 10 log10(weighted mean square)
+
+double lufsOf(double energy) { return kOffset + 10.0 * std::log10(energy); }
+double energyOf(double lufs) { return std::pow(10.0, (lufs - kOffset) / 10.0); }
+
+}  // namespace
+
+bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
+    // The analogue prototypes (a high shelf of about +4 dB above 1.7 kHz, and a
+    // high pass at 38 Hz), made digital by the bilinear transform at this rate;
+    // at 48 kHz they give the coefficients the recommendation lists.
+    const double rate = rateHz;
+    if (rateHz < 8000) {
+        error = "the loudness meter does not take " + std::to_string(rateHz) + " Hz";
+        return false;
+    }
+    {
+        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+        const double k = std::tan(std::numbers::pi * f0 / rate);
+        const double vh = std::pow(10.0, gainDb / 20.0);
+        const double vb = std::pow(vh, 0.4996667741545416);
+        const double a0 = 1.0 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double k = std::tan(std::numbers::pi * f0 / rate);
+        const double a0 = 1.0 + k / q + k * k;
+        highPass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    sampleRate = rateHz;
+    return true;
+}
+
+namespace {
+
+// Transposed direct form II, both stages, for N channels side by side: each
+// channel's arithmetic is the same as alone, in the same order, and the
+// states live in registers. The high pass's numerator is 1, -2, 1: those
+// products are exact, written out so that they cost nothing.
+template <std::size_t N>
+void filterSideBySide(const KWeighting& filter, KWeighting::State* const* states, const float* const* x,
+                      double* squares, std::size_t count) {
+    const KWeighting::Biquad s = filter.shelf, h = filter.highPass;
+    double s1[N], s2[N], t1[N], t2[N], sum[N];
+    const float* in[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        s1[k] = states[k]->s1, s2[k] = states[k]->s2, t1[k] = states[k]->t1, t2[k] = states[k]->t2;
+        sum[k] = 0.0;
+        in[k] = x[k];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < N; ++k) {
+            const double v = in[k][i];
+            const double mid = s.b0 * v + s1[k];
+            s1[k] = s.b1 * v - s.a1 * mid + s2[k];
+            s2[k] = s.b2 * v - s.a2 * mid;
+            const double out = mid + t1[k];
+            t1[k] = -2.0 * mid - h.a1 * out + t2[k];
+            t2[k] = mid - h.a2 * out;
+            sum[k] += out * out;
+        }
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+        *states[k] = {s1[k], s2[k], t1[k], t2[k]};
+        squares[k] = sum[k];
+    }
+}
+
+}  // namespace
+
+double KWeighting::squares(State& state, const float* x, std::size_t count) const {
+    State* states[1] = {&state};
+    double sum = 0.0;
+    filterSideBySide<1>(*this, states, &x, &sum, count);
+    return sum;
+}
+
+void KWeighting::squaresSideBySide(std::size_t lanes, State* const* states, const float* const* x, double* squares,
+                                   std::size_t count) const {
+    // Pairs: the two filters' latencies overlap; four at once would not
+    // fit the registers and run slower per channel.
+    for (; lanes >= 2; lanes -= 2, states += 2, x += 2, squares += 2) {
+        filterSideBySide<2>(*this, states, x, squares, count);
+    }
+    if (lanes == 1) filterSideBySide<1>(*this, states, x, squares, count);
+}
+
+std::size_t stepFramesAt(std::uint32_t sampleRate) {
+    return static_cast<std::size_t>(std::lround(static_cast<double>(sampleRate) / 10.0));
+}
+
+void StepEnergies::start(const KWeighting& filter, std::size_t stepFrames) {
+    filter_ = &filter;
+    state_ = {};
+    stepFrames_ = stepFrames;
+    stepFilled_ = 0;
+    position_ = 0;
+    squares_ = 0.0;
+    steps_.clear();
+}
+
+void StepEnergies::advance(std::size_t count) {
+    stepFilled_ += count;
+    position_ += count;
+    if (stepFilled_ < stepFrames_) return;
+    steps_.push_back(squares_);
+    squares_ = 0.0;
+    stepFilled_ = 0;
+}
+
+void StepEnergies::add(const float* x, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, stepFrames_ - stepFilled_);
+        squares_ += filter_->squares(state_, x + done, n);
+        advance(n);
+        done += n;
+    }
+}
+
+void StepEnergies::addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
+                                 std::size_t lanesCount) {
+    constexpr std::size_t kMost = 8;
+    KWeighting::State* states[kMost];
+    const float* at[kMost];
+    double sums[kMost];
+    for (std::size_t done = 0; done < count;) {
+        StepEnergies& first = *lanes[0];
+        const std::size_t n = std::min(count - done, first.stepFrames_ - first.stepFilled_);
+        for (std::size_t from = 0; from < lanesCount; from += kMost) {
+            const std::size_t width = std::min(kMost, lanesCount - from);
+            for (std::size_t k = 0; k < width; ++k) {
+                states[k] = &lanes[from + k]->state_;
+                at[k] = x[from + k] + done;
+            }
+            first.filter_->squaresSideBySide(width, states, at, sums, n);
+            for (std::size_t k = 0; k < width; ++k) lanes[from + k]->squares_ += sums[k];
+        }
+        for (std::size_t k = 0; k < lanesCount; ++k) lanes[k]->advance(n);
+        done += n;
+    }
+}
+
+void LoudnessGate::start(std::size_t stepFrames) {
+    stepFrames_ = stepFrames;
+    std::fill(std::begin(steps_), std::end(steps_), 0.0);
+    stepsSeen_ = 0;
+    bins_.assign(static_cast<std::size_t>(std::lround((kHighestLufs - kAbsoluteGateLufs) / kBinLu)) + 1, Bin{});
+}
+
+// The block of the last four steps (400 ms) goes into the histogram once there are four.
+void LoudnessGate::addStep(double weightedSquares) {
+    constexpr std::size_t kSteps = std::size(decltype(steps_){});
+    steps_[stepsSeen_ % kSteps] = weightedSquares;
+    ++stepsSeen_;
+    if (stepsSeen_ < kSteps) return;
+
+    double energy = 0.0;
+    for (double step : steps_) energy += step;
+    energy /= static_cast<double>(kSteps * stepFrames_);
+    if (!(energy > energyOf(kAbsoluteGateLufs))) return;
+    const double bin = std::floor((lufsOf(energy) - kAbsoluteGateLufs) / kBinLu);
+    const auto index = static_cast<std::size_t>(std::min(bin, static_cast<double>(bins_.size() - 1)));
+    ++bins_[index].count;
+    bins_[index].energy += energy;
+}
+
+double LoudnessGate::integratedLufs() const {
+    std::uint64_t count = 0;
+    double energy = 0.0;
+    for (const Bin& bin : bins_) {
+        count += bin.count;
+        energy += bin.energy;
+    }
+    if (count == 0) return -std::numeric_limits<double>::infinity();
+    // Blocks at or above the relative gate, to the histogram's resolution.
+    const double gate = lufsOf(energy / static_cast<double>(count)) + kRelativeGateLu;
+    const double first = std::max(0.0, std::floor((gate - kAbsoluteGateLufs) / kBinLu));
+    count = 0;
+    energy = 0.0;
+    for (auto i = static_cast<std::size_t>(first); i < bins_.size(); ++i) {
+        count += bins_[i].count;
+        energy += bins_[i].energy;
+    }
+    if (count == 0) return -std::numeric_limits<double>::infinity();
+    return lufsOf(energy / static_cast<double>(count));
+}
+
+}  // namespace wexlo

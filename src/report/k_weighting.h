@@ -1,0 +1,97 @@
+#pragma once
+// The K-weighting of BS.1770 (a high shelf, then a high pass) and the sums of
+// squares of its output over 100 ms steps, one channel at a time or two side
+// by side. The filter runs in double precision; a channel's figures are the
+// same whichever way it is run, alone, paired, or split into blocks at the
+// same places.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wexlo {
+
+struct KWeighting {
+    struct Biquad {
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+    Biquad shelf, highPass;
+    std::uint32_t sampleRate = 0;  // the coefficients are those of this rate
+
+    // False with a reason in `error` for a rate the filters cannot be designed for.
+    bool design(std::uint32_t rateHz, std::string& error);
+
+    // The filter states of one channel.
+    struct State {
+        double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
+    };
+    // Filters `count` samples and returns the sum of the squares of the output.
+    double squares(State& state, const float* x, std::size_t count) const;
+    // The same for `lanes` channels at once, each with its own state, samples
+    // and sum: their filters run side by side, which costs little more than
+    // one, as each filter mostly waits on its own last output.
+    void squaresSideBySide(std::size_t lanes, State* const* states, const float* const* x, double* squares,
+                           std::size_t count) const;
+};
+
+// The frames of a 100 ms step at `sampleRate`.
+std::size_t stepFramesAt(std::uint32_t sampleRate);
+
+// One channel's K-weighted sums of squares, one per complete 100 ms step from
+// its first frame: a few kilobytes an hour, from which the gates are applied
+// once every channel is known.
+class StepEnergies {
+public:
+    void start(const KWeighting& filter, std::size_t stepFrames);
+
+    void add(const float* x, std::size_t count);
+    // Several channels in step (inStep), side by side.
+    static void addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
+                              std::size_t lanesCount);
+
+    std::uint64_t position() const { return position_; }
+    // Whether two channels can be run side by side: the same filter, steps and place.
+    static bool inStep(const StepEnergies& a, const StepEnergies& b) {
+        return a.filter_->sampleRate == b.filter_->sampleRate && a.stepFrames_ == b.stepFrames_ && a.position_ == b.position_;
+    }
+    const std::vector<double>& steps() const { return steps_; }
+
+private:
+    void advance(std::size_t count);
+
+    const KWeighting* filter_ = nullptr;
+    KWeighting::State state_;
+    std::size_t stepFrames_ = 0;
+    std::size_t stepFilled_ = 0;
+    std::uint64_t position_ = 0;
+    double squares_ = 0.0;  // of the step being filled
+    std::vector<double> steps_;
+};
+
+// The two gates of BS.1770 (-70 LUFS absolute, -10 LU relative) over 400 ms
+// blocks every 100 ms, from the weighted sums of squares of the steps, with a
+// fixed histogram of block energies, so memory stays the same however long
+// the files are.
+class LoudnessGate {
+public:
+    void start(std::size_t stepFrames);
+    // The channels' weighted sum of squares of the next 100 ms step.
+    void addStep(double weightedSquares);
+    // Integrated loudness in LUFS; -infinity when no block passes the gates.
+    double integratedLufs() const;
+
+    static constexpr double kBinLu = 0.01;
+
+private:
+    struct Bin {
+        std::uint64_t count = 0;
+        double energy = 0.0;
+    };
+    std::size_t stepFrames_ = 0;
+    double steps_[4] = {};  // of the last four steps
+    std::size_t stepsSeen_ = 0;
+    std::vector<Bin> bins_;
+};
+
+}  // namespace wexlo
