@@ -49,14 +49,15 @@ __attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsi
     for (; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
 }
 
-// A value stored as a 16-bit word and read back, eight a step: the same limit,
-// product and truncation as ValuesToWordsAvx2, then the same single-precision
-// quotient as WordToValue.
-__attribute__((target("avx2"))) void QuantizeWordsAvx2(float* values, std::size_t count) {
+// A value stored as a 16- or 24-bit integer and read back, eight a step: the
+// same limit, product (by `full`, 32767 or 8388607) and truncation as
+// ValuesToWordsAvx2, then the same single-precision quotient as WordToValue
+// and Int24ToValue. The caller finishes the last few values one by one.
+__attribute__((target("avx2"))) std::size_t QuantizeIntegersAvx2(float* values, std::size_t count, float full) {
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 minusOne = _mm256_set1_ps(-1.0f);
-    const __m256d scale = _mm256_set1_pd(32767.0);
-    const __m256 divisor = _mm256_set1_ps(32767.0f);
+    const __m256d scale = _mm256_set1_pd(static_cast<double>(full));
+    const __m256 divisor = _mm256_set1_ps(full);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256 v = _mm256_loadu_ps(values + i);
@@ -67,7 +68,7 @@ __attribute__((target("avx2"))) void QuantizeWordsAvx2(float* values, std::size_
         const __m256 words = _mm256_cvtepi32_ps(_mm256_setr_m128i(low, high));
         _mm256_storeu_ps(values + i, _mm256_div_ps(words, divisor));
     }
-    for (; i < count; ++i) values[i] = WordToValue(ValueToWord(values[i]));
+    return i;
 }
 #endif
 
@@ -80,8 +81,52 @@ constexpr std::size_t kInt24Chunk = 1024;
 
 std::int32_t SignExtend24(std::uint32_t bits) { return static_cast<std::int32_t>(bits ^ 0x800000u) - 0x800000; }
 
+#ifdef WEXLO_AVX2_WORDS
+// Four samples a step with one byte shuffle: each sample's three bytes go to
+// the top of a 32-bit word, and an arithmetic shift by 8 brings them down
+// sign-extended, as SignExtend24 does. Each step loads 16 bytes for the 12 it
+// uses, so it stops while 4 more bytes are certain to follow; the caller
+// finishes the rest. Returns how many samples it did.
+__attribute__((target("ssse3"))) std::size_t UnpackInt24Shuffled(const unsigned char* raw, std::int32_t* samples,
+                                                                 std::size_t count) {
+    const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    std::size_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_srai_epi32(_mm_shuffle_epi8(bytes, spread), 8));
+    }
+    return i;
+}
+
+// Four samples a step: the low three bytes of each word, side by side. Each
+// step stores 16 bytes for the 12 it means (the next step writes over the
+// rest), so it stops while 4 more bytes are certain to belong to the output.
+__attribute__((target("ssse3"))) std::size_t PackInt24Shuffled(const std::int32_t* samples, unsigned char* raw,
+                                                               std::size_t count) {
+    const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 3 * i), _mm_shuffle_epi8(words, gather));
+    }
+    return i;
+}
+#endif
+
+bool HasShuffles() {
+#ifdef WEXLO_AVX2_WORDS
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+#else
+    return false;
+#endif
+}
+
 void UnpackInt24(const unsigned char* raw, std::int32_t* samples, std::size_t count) {
     std::size_t i = 0;
+#ifdef WEXLO_AVX2_WORDS
+    if (HasShuffles()) i = UnpackInt24Shuffled(raw, samples, count);
+#endif
     for (; i + 4 <= count; i += 4) {
         const std::uint32_t w0 = LoadU32(raw + 3 * i);
         const std::uint32_t w1 = LoadU32(raw + 3 * i + 4);
@@ -96,6 +141,9 @@ void UnpackInt24(const unsigned char* raw, std::int32_t* samples, std::size_t co
 
 void PackInt24(const std::int32_t* samples, unsigned char* raw, std::size_t count) {
     std::size_t i = 0;
+#ifdef WEXLO_AVX2_WORDS
+    if (HasShuffles()) i = PackInt24Shuffled(samples, raw, count);
+#endif
     for (; i + 4 <= count; i += 4) {
         const auto a = static_cast<std::uint32_t>(samples[i]) & 0xFFFFFFu;
         const auto b = static_cast<std::uint32_t>(samples[i + 1]) & 0xFFFFFFu;
@@ -184,17 +232,44 @@ void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::siz
     for (std::size_t i = 0; i < count; ++i) values[i] = 0.0f;
 }
 
+namespace {
+
+// How many leading values the AVX2 loop has done (0 without AVX2).
+std::size_t QuantizeIntegersQuickly(float* values, std::size_t count, float full) {
+#ifdef WEXLO_AVX2_WORDS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return QuantizeIntegersAvx2(values, count, full);
+#endif
+    static_cast<void>(values);
+    static_cast<void>(count);
+    static_cast<void>(full);
+    return 0;
+}
+
+WEXLO_VECTOR_CLONES void QuantizeBytes(float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = ByteToValue(ValueToByte(values[i]));
+}
+
+WEXLO_VECTOR_CLONES void QuantizeInt32s(float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = Int32ToValue(ValueToInt32(values[i]));
+}
+
+}  // namespace
+
 bool QuantizeInPlace(SampleKind kind, float* values, std::size_t count) {
     switch (kind) {
+        case SampleKind::U8: QuantizeBytes(values, count); return true;
         case SampleKind::S16:
-#ifdef WEXLO_AVX2_WORDS
-            if (static const bool avx2 = __builtin_cpu_supports("avx2"); avx2) {
-                QuantizeWordsAvx2(values, count);
-                return true;
+            for (std::size_t i = QuantizeIntegersQuickly(values, count, 32767.0f); i < count; ++i) {
+                values[i] = WordToValue(ValueToWord(values[i]));
             }
-#endif
-            for (std::size_t i = 0; i < count; ++i) values[i] = WordToValue(ValueToWord(values[i]));
             return true;
+        case SampleKind::S24:
+            for (std::size_t i = QuantizeIntegersQuickly(values, count, 8388607.0f); i < count; ++i) {
+                values[i] = Int24ToValue(ValueToInt24(values[i]));
+            }
+            return true;
+        case SampleKind::S32: QuantizeInt32s(values, count); return true;
         case SampleKind::F32:
             for (std::size_t i = 0; i < count; ++i) values[i] = FiniteOrZero(values[i]);
             return true;

@@ -19,8 +19,8 @@ void ToValues(SampleKind kind, const unsigned char* raw, float* values, std::siz
 bool FromValues(SampleKind kind, const float* values, unsigned char* raw, std::size_t count);
 
 // Each value as FromValues and then ToValues would leave it, without the stored
-// bytes between, for the kinds where that is quicker (16-bit, 32-bit float);
-// false, changing nothing, for the others.
+// bytes between, for every kind that is written (integers and 32-bit float; a
+// 64-bit float is left to the round trip); false, changing nothing, otherwise.
 bool QuantizeInPlace(SampleKind kind, float* values, std::size_t count);
 
 }  // namespace wexlo::sample_blocks

@@ -27,7 +27,7 @@ std::vector<float> probeValues() {
 
 TEST(QuantizeInPlace, LeavesWhatStoringAndReadingBackLeaves) {
     const std::vector<float> values = probeValues();
-    for (SampleKind kind : {SampleKind::S16, SampleKind::F32}) {
+    for (SampleKind kind : {SampleKind::U8, SampleKind::S16, SampleKind::S24, SampleKind::S32, SampleKind::F32}) {
         std::vector<float> fused = values;
         ASSERT_TRUE(sample_blocks::QuantizeInPlace(kind, fused.data(), fused.size()));
         std::vector<unsigned char> raw(values.size() * SampleBytes(kind));
@@ -43,7 +43,7 @@ TEST(QuantizeInPlace, LeavesWhatStoringAndReadingBackLeaves) {
 }
 
 TEST(QuantizeInPlace, OtherKindsAreLeftToTheRoundTrip) {
-    for (SampleKind kind : {SampleKind::U8, SampleKind::S24, SampleKind::S32, SampleKind::F64, SampleKind::ALaw}) {
+    for (SampleKind kind : {SampleKind::F64, SampleKind::ALaw, SampleKind::MuLaw, SampleKind::None}) {
         std::vector<float> values{0.25f, -0.75f};
         EXPECT_FALSE(sample_blocks::QuantizeInPlace(kind, values.data(), values.size()));
         EXPECT_EQ(values, (std::vector<float>{0.25f, -0.75f}));
