@@ -87,11 +87,16 @@ protected:
         testing::clickControl(w, IDC_WEXLO);
         return w;
     }
-    void release() { releaser.set_value(); }
+    void release() {
+        if (!releasedOnce.exchange(true)) releaser.set_value();
+    }
+    // A test that stopped early still lets a held run end, so the window can close.
+    ~RunFromWindow() override { release(); }
 
     std::promise<void> releaser;
     std::shared_future<void> released = releaser.get_future().share();
     std::atomic<bool> waiting{false};
+    std::atomic<bool> releasedOnce{false};
 
     testing::TempDir dir;
     testing::CurrentDirectory current{dir.path()};
