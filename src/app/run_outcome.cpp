@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace wexlo {
 namespace {
 
@@ -46,9 +48,11 @@ RunOutcome describeRun(const RunReport& report, const RunWatch& watch, const Win
     }
     // A missing input explains everything after it.
     const bool stereo = !userFields.stereoInput.empty();
-    for (const std::string* input : stereo ? std::initializer_list<const std::string*>{&userFields.stereoInput}
-                                           : std::initializer_list<const std::string*>{&userFields.inputFL,
-                                                                                       &userFields.inputFR}) {
+    // A vector, not a list chosen by ?:, whose elements would end with the expression.
+    const std::vector<const std::string*> inputs =
+        stereo ? std::vector<const std::string*>{&userFields.stereoInput}
+               : std::vector<const std::string*>{&userFields.inputFL, &userFields.inputFR};
+    for (const std::string* input : inputs) {
         if (!input->empty() && !exists(*input)) {
             outcome.cause = "Input file not found: " + *input;
             return outcome;
