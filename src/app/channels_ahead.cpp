@@ -118,7 +118,7 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
     try {
         worker_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
-        // No second thread to be had: the run's own thread carries out every channel in turn.
+        // No second thread to be had: the run's own thread carries out every channel itself.
     }
 }
 
