@@ -3,28 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <vector>
 
 #include "base/file_checks.h"
 #include "base/paths.h"
 #include "ops/channel_speakers.h"
+#include "ops/stream_graph.h"
 
 namespace wexlo {
-namespace {
-
-// Reads count samples, or as many as remain, and fills the rest of the block with silence.
-bool readBlock(WaveFile& file, std::uint64_t& remaining, float* values, std::size_t count) {
-    const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, count));
-    std::fill(values + available, values + count, 0.0f);
-    remaining -= available;
-    return available == 0 || file.ReadValues(values, available);
-}
-
-}  // namespace
 
 std::string reasonOf(const WaveFile& file, int error) {
     const char* text = file.LastError();
@@ -104,52 +92,17 @@ bool StagedOutput::commit() {
     return true;
 }
 
-bool streamOperation(RunContext& context, const StreamJob& job) {
+// One job is the smallest graph: its operand files, the job, its output.
+bool streamOperation(RunContext& context, StreamJob job) {
     context.log.appendLine(job.logLine);
-
-    WaveFile first;
-    WaveFile second;
-    if (!openLoggedInput(context, first, job.firstInput)) return false;
-    if (job.secondInput && !openLoggedInput(context, second, *job.secondInput)) return false;
-
-    std::uint64_t firstLeft = first.SampleCount64();
-    std::uint64_t secondLeft = job.secondInput ? second.SampleCount64() : 0;
-    std::uint64_t total = std::max(firstLeft, secondLeft);
-    if (job.setUp) {
-        if (auto error = job.setUp(first.SampleRate(), total)) {
-            context.log.appendLine("Cannot process " + job.firstInput + ": " + *error);
-            return false;
-        }
-    }
-
-    StagedOutput out(context, job.output);
-    if (!out.create(first)) return false;
-    context.log.setProgressRange();
-
-    std::vector<float> in1(kBlockSamples);
-    std::vector<float> in2(job.secondInput ? kBlockSamples : 0);
-    std::vector<float> result(kBlockSamples);
-    while (total > 0) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(total, kBlockSamples));
-        if (context.cancelled()) return false;
-        errno = 0;
-        if (!readBlock(first, firstLeft, in1.data(), count)) {
-            context.log.appendLine("Cannot read " + job.firstInput + ": " + reasonOf(first, errno));
-            return false;
-        }
-        errno = 0;
-        if (job.secondInput && !readBlock(second, secondLeft, in2.data(), count)) {
-            context.log.appendLine("Cannot read " + *job.secondInput + ": " + reasonOf(second, errno));
-            return false;
-        }
-        job.process({in1.data(), job.secondInput ? in2.data() : nullptr, result.data(), count});
-        if (!out.write(result.data(), count)) return false;
-        total -= count;
-    }
-
-    first.Close();
-    second.Close();
-    if (!out.commit()) return false;
+    const std::string output = job.output;
+    StreamGraph graph;
+    const StreamGraph::Node first = graph.addFile(job.firstInput);
+    std::optional<StreamGraph::Node> second;
+    if (job.secondInput) second = graph.addFile(*job.secondInput);
+    graph.addJob(std::move(job), first, second);
+    graph.started = [&context] { context.log.setProgressRange(); };
+    if (!graph.run(context, output)) return false;
     context.log.setProgress(static_cast<int>(context.state.stepProgressEnd));
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The frame every audio operator shares: log, open inputs, set up, create the
 // output under a temporary name, stream blocks, close, rename into place, and
-// move the progress bar. An operator supplies only its per-block arithmetic.
+// move the progress bar (the blocks go through StreamGraph, the same path as
+// several operators at once). An operator supplies only its per-block arithmetic.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +84,10 @@ struct StreamJob {
     std::function<void(const Block&)> process;
 };
 
-bool streamOperation(RunContext& context, const StreamJob& job);
+// Logs the job's line, then carries it out from its operand files into its
+// output file (through StreamGraph), setting the progress range once the
+// files are open and the bar to stepProgressEnd when it is done.
+bool streamOperation(RunContext& context, StreamJob job);
 
 // "%.2f" of a single-precision value widened to double, whatever the process locale.
 std::string formatFixed2(float value);

@@ -146,6 +146,7 @@ bool StreamGraph::run(RunContext& context, const std::string& output) {
     if (!out.create(entries_[root.first]->format)) return false;
 
     streaming = true;
+    if (started) started();
     const std::uint64_t total = root.length;
     for (std::uint64_t done = 0; done < total;) {
         if (context.cancelled()) return false;

@@ -38,6 +38,8 @@ public:
     // counting jobs only), so the caller can first log what comes before it;
     // `streaming` when the job had opened its files and begun its blocks.
     std::function<void(std::size_t job, bool streaming)> beforeFailureOf;
+    // Called once the files are open and the output is created, before the first block.
+    std::function<void()> started;
     // Called after each block with the share of the output written (0 to 1).
     std::function<void(double share)> progress;
 
