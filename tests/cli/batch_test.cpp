@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runner_process.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
@@ -31,17 +32,10 @@ bool sameChannel(const std::string& a, const std::string& b, const char* tag) {
     return !x.empty() && (std::string(tag) == "_LFE" ? x.size() == y.size() : x == y);
 }
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = testing::RunnerResult;
 
 Result run(const testing::TempDir& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" WEXLO_RUN_PATH "' --no-config --sox sox " +
-                                arguments + " >stdout.txt 2>stderr.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(dir.file("stdout.txt")), contentsOf(dir.file("stderr.txt"))};
+    return testing::runProgramIn(dir, WEXLO_RUN_PATH, "--no-config --sox sox " + arguments);
 }
 
 // A stereo input whose two channels differ from every other input's.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runner_process.h"
 #include "temp_dir.h"
 #include "text_files.h"
 #include "wav/wave_file.h"
@@ -22,19 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::contentsOf;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = testing::RunnerResult;
 
-Result shell(const testing::TempDir& folder, const std::string& command) {
-    const std::string out = folder.file("stdout.txt");
-    const std::string err = folder.file("stderr.txt");
-    const std::string line = "cd '" + folder.path().string() + "' && " + command + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(out), contentsOf(err)};
-}
+Result shell(const testing::TempDir& folder, const std::string& command) { return testing::shellIn(folder, command); }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/options.h"
+#include "runner_process.h"
 #include "temp_dir.h"
 #include "text_files.h"
 #include "wav_samples.h"
@@ -15,23 +16,13 @@ namespace wexlo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 using testing::contentsOf;
+
+using Result = testing::RunnerResult;
 
 // Runs wexlo-run in `folder` with arguments already quoted for the shell of the test.
 Result runRunner(const testing::TempDir& folder, const std::string& arguments) {
-    const std::string out = folder.file("stdout.txt");
-    const std::string err = folder.file("stderr.txt");
-    const std::string command = "cd '" + folder.path().string() + "' && '" WEXLO_RUN_PATH "' " + arguments + " >'" +
-                                out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(out), contentsOf(err)};
+    return testing::runProgramIn(folder, WEXLO_RUN_PATH, arguments);
 }
 
 TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {

@@ -8,6 +8,7 @@
 
 #include "ac3_check.h"
 #include "channel_set.h"
+#include "runner_process.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
@@ -16,19 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = RunnerResult;
 
+// Runs wexlo-run in `folder` with arguments already quoted for the shell of the test.
 Result runRunner(const TempDir& folder, const std::string& arguments) {
-    const std::string out = folder.file("stdout.txt");
-    const std::string err = folder.file("stderr.txt");
-    const std::string command = "cd '" + folder.path().string() + "' && '" WEXLO_RUN_PATH "' " + arguments + " >'" +
-                                out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contentsOf(out), contentsOf(err)};
+    return runProgramIn(folder, WEXLO_RUN_PATH, arguments);
 }
 
 TEST(RunnerJoin, AfterARunWritesTheFileAndLogsIt) {

@@ -36,12 +36,7 @@ constexpr const char* kTags[] = {"_FL", "_FR", "_FC", "_LFE", "_SL", "_SR"};
 class BatchDialog : public ::testing::Test {
 protected:
     BatchDialog() {
-        state.formulaFL = "FL-(FL+FR)*0.7";
-        state.formulaFR = "FR-(FL+FR)*0.7";
-        state.formulaFC = "FL+FR";
-        state.formulaLFE = "FC'~120";
-        state.formulaSL = "(FL-FR)^0.08";
-        state.formulaSR = "(FR-FL)^0.08";
+        setDefaultFormulas(state);
         state.soxPath = "sox";
     }
 
@@ -58,6 +53,16 @@ protected:
                                     std::to_string(seconds) + " sine " + std::to_string(tone) + " sine " +
                                     std::to_string(tone * 2 + 50) + " 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // A batch of one minute-long input, started into "out".
+    CBatchDlg& startLongRun() {
+        makeInput("a.wav", 300, 60);
+        CBatchDlg& d = open();
+        d.addInputs({dir.file("a.wav")});
+        testing::setEditText(d, IDC_BATCH_FOLDER, dir.file("out"));
+        testing::clickControl(d, IDC_BATCH_START);
+        return d;
     }
 
     // Clicks Start and waits for the batch to end.
@@ -187,11 +192,7 @@ TEST_F(BatchDialog, CancelStopsTheRunsAndTheyReportInterrupted) {
 // Closing while runs go stops them; the dialog goes once they have ended,
 // so no run is left behind it.
 TEST_F(BatchDialog, CloseWhileRunningStopsTheRunsFirst) {
-    makeInput("a.wav", 300, 60);
-    CBatchDlg& d = open();
-    d.addInputs({dir.file("a.wav")});
-    testing::setEditText(d, IDC_BATCH_FOLDER, dir.file("out"));
-    testing::clickControl(d, IDC_BATCH_START);
+    CBatchDlg& d = startLongRun();
     ASSERT_TRUE(testing::waitUntil([&] { return !d.runs().empty() && d.runs()[0].result == BatchResult::Running; }));
     d.close();
     EXPECT_TRUE(d.isVisible());
@@ -204,11 +205,7 @@ TEST_F(BatchDialog, CloseWhileRunningStopsTheRunsFirst) {
 // A dialog destroyed with runs going stops them and waits: nothing of them
 // is left to finish later.
 TEST_F(BatchDialog, DestroyedWhileRunningLeavesNoRunBehind) {
-    makeInput("a.wav", 300, 60);
-    CBatchDlg& d = open();
-    d.addInputs({dir.file("a.wav")});
-    testing::setEditText(d, IDC_BATCH_FOLDER, dir.file("out"));
-    testing::clickControl(d, IDC_BATCH_START);
+    CBatchDlg& d = startLongRun();
     ASSERT_TRUE(testing::waitUntil([&] { return !d.runs().empty() && d.runs()[0].result == BatchResult::Running; }));
     dialog.reset();
     const std::string log = testing::readText(dir.file("out/a.log"));
