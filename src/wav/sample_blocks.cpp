@@ -25,48 +25,48 @@ using namespace sample_convert;
 namespace {
 
 #ifdef WEXLO_AVX2_WORDS
-// ValueToWord for eight values a step, written out because the compiler's own
-// vectorisation of it needs twice the instructions: NaN becomes 0 first, so
-// min and max limit exactly as the selects do; the products and truncations
-// are the same double-precision ones; the results lie in -32767..32767, where
-// the saturating pack to 16 bits changes nothing. When written it was compared
+// Eight values limited to -1..+1 (NaN becoming 0 first, so that min and max
+// limit exactly as the selects do), widened, multiplied by `scale` and
+// truncated: the same double-precision operations as ValueToWord and
+// ValueToInt24. The compiler's own vectorisation of those needs twice the
+// instructions.
+__attribute__((target("avx2"))) inline void TruncatedAvx2(const float* values, __m256d scale, __m128i& low,
+                                                          __m128i& high) {
+    __m256 v = _mm256_loadu_ps(values);
+    v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(1.0f));
+    low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), scale));
+    high = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), scale));
+}
+
+// ValueToWord eight values a step: the results lie in -32767..32767, where the
+// saturating pack to 16 bits changes nothing. When written it was compared
 // with ValueToWord for all 2^32 bit patterns of a float.
 __attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsigned char* raw,
                                                        std::size_t count) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 minusOne = _mm256_set1_ps(-1.0f);
     const __m256d scale = _mm256_set1_pd(32767.0);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        __m256 v = _mm256_loadu_ps(values + i);
-        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
-        v = _mm256_min_ps(_mm256_max_ps(v, minusOne), one);
-        const __m256d low = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), scale);
-        const __m256d high = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), scale);
-        const __m128i words = _mm_packs_epi32(_mm256_cvttpd_epi32(low), _mm256_cvttpd_epi32(high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 2 * i), words);
+        __m128i low, high;
+        TruncatedAvx2(values + i, scale, low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 2 * i), _mm_packs_epi32(low, high));
     }
     for (; i < count; ++i) StoreWord(raw + 2 * i, ValueToWord(values[i]));
 }
 
 // A value stored as a 16- or 24-bit integer and read back, eight a step: the
-// same limit, product (by `full`, 32767 or 8388607) and truncation as
-// ValuesToWordsAvx2, then the same single-precision quotient as WordToValue
-// and Int24ToValue. The caller finishes the last few values one by one.
+// truncation above by `full` (32767 or 8388607), then the same
+// single-precision quotient as WordToValue and Int24ToValue. The caller
+// finishes the last few values one by one.
 __attribute__((target("avx2"))) std::size_t QuantizeIntegersAvx2(float* values, std::size_t count, float full) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 minusOne = _mm256_set1_ps(-1.0f);
     const __m256d scale = _mm256_set1_pd(static_cast<double>(full));
     const __m256 divisor = _mm256_set1_ps(full);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        __m256 v = _mm256_loadu_ps(values + i);
-        v = _mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
-        v = _mm256_min_ps(_mm256_max_ps(v, minusOne), one);
-        const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), scale));
-        const __m128i high = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), scale));
-        const __m256 words = _mm256_cvtepi32_ps(_mm256_setr_m128i(low, high));
-        _mm256_storeu_ps(values + i, _mm256_div_ps(words, divisor));
+        __m128i low, high;
+        TruncatedAvx2(values + i, scale, low, high);
+        const __m256 integers = _mm256_cvtepi32_ps(_mm256_setr_m128i(low, high));
+        _mm256_storeu_ps(values + i, _mm256_div_ps(integers, divisor));
     }
     return i;
 }
