@@ -206,6 +206,9 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
     }
     const bool made = evaluateInMemory(context, *task.plan, state.*channel.operatorCount, &outcomes);
+    // The file is final now, whenever its turn comes: whoever measures the
+    // files can start on it while the run goes on.
+    if (made && context_.channelFinished) context_.channelFinished(task.channel, fields.*channel.outputName);
     lock.lock();
     task.made = made;
     task.stepProgressEnd = state.stepProgressEnd;

@@ -93,6 +93,8 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
     for (const FileMeter* meter : channels) report.frames = std::max(report.frames, meter->frames());
     const std::uint64_t total = std::max(report.frames, source != nullptr ? source->frames() : 0);
     for (FileMeter* meter : channels) meter->extendTo(total);
+    CrossSums crossSums = cross;
+    crossSums.extendTo(total);
     if (source != nullptr) source->extendTo(total);
 
     std::vector<const StepEnergies*> setLanes;
@@ -119,7 +121,7 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
             report.notes.push_back("The source runs at " + rateText(source->sampleRate()) + " and the set at " +
                                    rateText(rate) + ": the fold-down error is not available.");
         } else {
-            report.foldDownErrorDb = cross.foldDown.errorDb();
+            report.foldDownErrorDb = crossSums.foldDown.errorDb();
             if (!report.foldDownErrorDb) report.notes.push_back("The source is silent: the fold-down error is not available.");
         }
     }
@@ -134,7 +136,7 @@ std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& chann
     } else {
         report.notes.push_back("The LFE channel is silent: its share above 120 Hz is not available.");
     }
-    report.surroundCorrelation = cross.surround.coefficient();
+    report.surroundCorrelation = crossSums.surround.coefficient();
     if (!report.surroundCorrelation) {
         report.notes.push_back("SL or SR does not vary: the surround correlation is not available.");
     }

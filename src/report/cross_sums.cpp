@@ -18,14 +18,21 @@ constexpr std::size_t kFl = 0, kFr = 1, kFc = 2, kSl = 4, kSr = 5;
 void CrossSums::merge(const CrossSums& later) {
     foldDown.merge(later.foldDown);
     surround.merge(later.surround);
+    frames += later.frames;
+}
+
+void CrossSums::extendTo(std::uint64_t total) {
+    if (total <= frames) return;
+    surround.n += static_cast<double>(total - frames);  // zeros add nothing to the other sums
+    frames = total;
 }
 
 bool measureCrossStretch(const UpmixFiles& files, std::size_t stretch, CrossSums& sums, std::string& error,
                          const std::atomic<bool>& stop) {
-    // Every file is opened: the longest one sets the length.
+    // Every file read is opened: the longest one sets the length.
     std::array<BlockReader, 6> readers;
     std::uint64_t total = 0;
-    for (std::size_t c = 0; c < 6; ++c) {
+    for (std::size_t c : kCrossChannels) {
         if (files.channels[c].empty()) {
             error = std::string(kUpmixChannelNames[c]) + ": no file given";
             return false;
@@ -42,7 +49,7 @@ bool measureCrossStretch(const UpmixFiles& files, std::size_t stretch, CrossSums
         source.emplace();
         if (!source->open(files, error)) return false;
         total = std::max(total, source->frames());
-        sums.foldDownMeasured = source->sampleRate() == readers[0].sampleRate();
+        sums.foldDownMeasured = source->sampleRate() == readers[kFl].sampleRate();
     }
 
     // Whole blocks to each stretch, as a pass over the whole length would have them.
@@ -74,6 +81,7 @@ bool measureCrossStretch(const UpmixFiles& files, std::size_t stretch, CrossSums
         sums.surround.add(channel(kSl), channel(kSr), n);
         done += n;
     }
+    sums.frames = end > begin ? end - begin : 0;
     return true;
 }
 

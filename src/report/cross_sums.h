@@ -1,12 +1,13 @@
 #pragma once
 // The figures that need several files at once: the fold-down against the
 // source and the correlation of the surrounds. Streaming passes over the files
-// once all of them are final: sums only, no filters. The length is cut into
+// once all they read are final: sums only, no filters. The length is cut into
 // stretches summed apart and added in order, so that two threads can share
 // them and the figures stay the same whichever thread summed which.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "report/set_sums.h"
@@ -18,10 +19,17 @@ struct CrossSums {
     bool foldDownMeasured = false;  // a source at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
+    std::uint64_t frames = 0;  // summed over
 
     // The sums of the next stretch.
     void merge(const CrossSums& later);
+    // Counts silence after the files' end up to `total` frames (the LFE,
+    // which the passes do not read, may be longer).
+    void extendTo(std::uint64_t total);
 };
+
+// The channels the cross passes read: all but the LFE.
+inline constexpr std::size_t kCrossChannels[] = {0, 1, 2, 4, 5};
 
 inline constexpr std::size_t kCrossStretches = 6;
 

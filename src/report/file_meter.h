@@ -1,11 +1,18 @@
 #pragma once
 // What the report measures of one file on its own, so that each file can be
-// measured as soon as it is final. Two parts, each reading the file for
-// itself, so that two threads can share one file:
-//   samples: of a channel file its sample peak, clipped samples and true peak;
-//   filters: of a channel file its K-weighted step energies (of the LFE, its
-//            energy below and above 120 Hz instead), of the source the step
-//            energies of its two channels.
+// measured as soon as it is final: of a channel file its sample peak, clipped
+// samples, true peak and K-weighted step energies (of the LFE, its energy
+// below and above 120 Hz instead), of the source the step energies of its two
+// channels.
+//
+// The file is read in one pass as up to eight pieces side by side (a plan of
+// pieces, planPieces), whose filters run together in vector registers. Each
+// piece after the first starts its filters half a second early, on the
+// samples before it, with nothing counted: by then the filter has forgotten
+// that it started from silence (its state decays by e^-100 and more), so the
+// figures are those of one filter over the whole file to within rounding.
+// The plan depends on the file's length and rate only, so a file gives the
+// same figures bit for bit however and whenever it is measured.
 
 #include <array>
 #include <atomic>
@@ -15,11 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "report/block_reader.h"
 #include "report/high_pass.h"
 #include "report/k_weighting.h"
 #include "report/set_sums.h"
-#include "report/source_input.h"
 #include "report/true_peak.h"
 #include "report/upmix_report.h"
 
@@ -29,8 +34,17 @@ inline constexpr std::size_t kReportBlockFrames = 4096;
 inline constexpr std::size_t kLfeChannel = 3;
 inline constexpr double kLfeCornerHz = 120.0;
 
-// Both: the two parts in one reading, when one thread takes them together.
-enum class MeterPart { Samples, Filters, Both };
+// Pieces of a file: piece k covers [k * length, min(frames, (k + 1) * length)),
+// its filters start `warmUp` frames before it (none for the first).
+struct PiecePlan {
+    std::size_t pieces = 0;
+    std::uint64_t length = 0;  // whole 100 ms steps
+    std::uint64_t warmUp = 0;  // whole 100 ms steps; 0 with one piece
+};
+
+// At most `most` pieces, none shorter than four warm-ups, so that the time
+// spent warming up stays small; a short file is one piece.
+PiecePlan planPieces(std::uint64_t frames, std::size_t stepFrames, std::size_t most);
 
 class FileMeter {
 public:
@@ -42,21 +56,21 @@ public:
     FileMeter& operator=(const FileMeter&) = delete;
 
     bool isSource() const { return source_.has_value(); }
-    bool hasPart(MeterPart part) const { return part == MeterPart::Filters || !isSource(); }
-    bool hasSamples() const { return !isSource(); }
-    // K-weighted channels the filters part runs (the LFE's high pass counts one).
-    std::size_t filterLanes() const { return isSource() ? 2 : 1; }
 
-    // Once the parts are measured: why the file could not be opened or read
-    // (then nothing else holds), why its loudness filters cannot run at its
-    // rate, its rate and length.
-    const std::string& error() const { return samples_.error.empty() ? filters_.error : samples_.error; }
+    // Reads and measures the whole file, until it ends, fails, or `stop` is
+    // set. Once.
+    void measure(const std::atomic<bool>& stop);
+
+    // Once measured: why the file could not be opened or read (then nothing
+    // else holds), why its loudness filters cannot run at its rate, its rate
+    // and length.
+    const std::string& error() const { return error_; }
     const std::string& meterError() const { return meterError_; }
-    std::uint32_t sampleRate() const { return filters_.sampleRate; }
-    std::uint64_t frames() const { return filters_.frames; }
+    std::uint32_t sampleRate() const { return sampleRate_; }
+    std::uint64_t frames() const { return frames_; }
 
     // Goes on with silence to `total` frames, as a shorter file is counted in
-    // the set. Call once, after both parts.
+    // the set. Call once, after measure().
     void extendTo(std::uint64_t total);
 
     std::string path;  // of a channel file
@@ -71,35 +85,16 @@ public:
     bool highPassed = false;
 
 private:
-    friend void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop);
-
-    // One part's own reading of the file.
-    struct Cursor {
-        BlockReader reader;
-        std::optional<SourceInput> source;
-        std::string error;
-        std::uint32_t sampleRate = 0;
-        std::uint64_t frames = 0;
-        std::uint64_t position = 0;
-        std::array<std::vector<float>, 2> buffers;
-    };
-
-    Cursor& cursor(MeterPart part) { return part == MeterPart::Samples ? samples_ : filters_; }  // Both: the filters'
-    bool open(Cursor& cursor);
-    void startFilters();
-    // Reads and measures the part's next `count` frames, all within the file; false on a read error.
-    bool readBlock(MeterPart part, std::size_t count);
+    bool startFilters();
 
     std::size_t channel_ = 0;
     std::optional<UpmixFiles> source_;
-    Cursor samples_, filters_;
+    std::string error_;
     std::string meterError_;
+    std::uint32_t sampleRate_ = 0;
+    std::uint64_t frames_ = 0;
     KWeighting filter_;
     std::optional<HighPass> highPass_;
 };
-
-// Measures one part of the files side by side block by block until each has
-// ended, has failed, or `stop` is set; their K-weighting filters run side by side.
-void measureSideBySide(const std::vector<FileMeter*>& files, MeterPart part, const std::atomic<bool>& stop);
 
 }  // namespace wexlo

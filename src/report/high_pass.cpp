@@ -33,6 +33,17 @@ HighPass::HighPass(double cornerHz, double sampleRate) {
     }
 }
 
+Cascade HighPass::cascade() const {
+    const Biquad& a = stages_[0];
+    const Biquad& b = stages_[1];
+    return {{a.b0, a.b1, a.b2, a.a1, a.a2}, {b.b0, b.b1, b.b2, b.a1, b.a2}};
+}
+
+void HighPass::resume(const CascadeState& state) {
+    stages_[0].z1 = state.s1, stages_[0].z2 = state.s2;
+    stages_[1].z1 = state.t1, stages_[1].z2 = state.t2;
+}
+
 double HighPass::filterEnergy(const float* input, std::size_t count) {
     Biquad s0 = stages_[0];
     Biquad s1 = stages_[1];

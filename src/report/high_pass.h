@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 
+#include "report/cascade_lanes.h"
+
 namespace wexlo {
 
 class HighPass {
@@ -18,6 +20,11 @@ public:
 
     // Filters `count` samples and returns the sum of the squares of the output.
     double filterEnergy(const float* input, std::size_t count);
+
+    // Both sections as one cascade for runCascadeLanes (its arithmetic is
+    // filterEnergy's), and the state to go on from after such a run.
+    Cascade cascade() const;
+    void resume(const CascadeState& state);
 
 private:
     struct Biquad {

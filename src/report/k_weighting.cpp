@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace wexlo {
 
@@ -45,6 +46,11 @@ bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
     }
     sampleRate = rateHz;
     return true;
+}
+
+Cascade KWeighting::cascade() const {
+    return {{shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2},
+            {highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2}};
 }
 
 namespace {
@@ -113,6 +119,15 @@ void StepEnergies::start(const KWeighting& filter, std::size_t stepFrames) {
     position_ = 0;
     squares_ = 0.0;
     steps_.clear();
+}
+
+void StepEnergies::resume(std::vector<double> steps, const KWeighting::State& state, std::uint64_t position,
+                          std::size_t stepFilled, double squares) {
+    steps_ = std::move(steps);
+    state_ = state;
+    position_ = position;
+    stepFilled_ = stepFilled;
+    squares_ = squares;
 }
 
 void StepEnergies::advance(std::size_t count) {

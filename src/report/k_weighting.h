@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "report/cascade_lanes.h"
+
 namespace wexlo {
 
 struct KWeighting {
@@ -21,6 +23,8 @@ struct KWeighting {
 
     // False with a reason in `error` for a rate the filters cannot be designed for.
     bool design(std::uint32_t rateHz, std::string& error);
+    // Both stages as one cascade for runCascadeLanes (its arithmetic is squares()').
+    Cascade cascade() const;
 
     // The filter states of one channel.
     struct State {
@@ -49,6 +53,12 @@ public:
     // Several channels in step (inStep), side by side.
     static void addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
                               std::size_t lanesCount);
+
+    // Takes over where a pass over the first `position` frames left off:
+    // `steps` complete, `squares` summed of the `stepFilled` frames after
+    // them, the filter in `state`.
+    void resume(std::vector<double> steps, const KWeighting::State& state, std::uint64_t position,
+                std::size_t stepFilled, double squares);
 
     std::uint64_t position() const { return position_; }
     // Whether two channels can be run side by side: the same filter, steps and place.

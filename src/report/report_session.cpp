@@ -9,9 +9,6 @@ namespace wexlo {
 
 namespace {
 
-constexpr std::size_t kLanes = 2;        // filters side by side
-constexpr std::size_t kSampleFiles = 2;  // files whose samples one thread reads in turn
-
 UpmixFiles withoutChannels(UpmixFiles files) {
     files.channels = {};
     return files;
@@ -42,8 +39,7 @@ ReportSession::~ReportSession() {
 }
 
 void ReportSession::add(std::unique_ptr<FileMeter> meter) {
-    waiting_.push_back({Work::Filters, meter.get(), 0});
-    if (meter->hasPart(MeterPart::Samples)) waiting_.push_back({Work::Samples, meter.get(), 0});
+    waiting_.push_back({Work::File, meter.get(), 0});
     meters_.push_back(std::move(meter));
 }
 
@@ -55,85 +51,60 @@ void ReportSession::channelFinished(std::size_t channel, const std::string& path
         auto meter = std::make_unique<FileMeter>(channel, path);
         channelMeters_[channel] = meter.get();
         add(std::move(meter));
+        queueCrossPasses();
     }
     changed_.notify_all();
 }
 
-std::vector<ReportSession::Job> ReportSession::takeWaiting(const std::array<Work, 3>& preference,
-                                                           bool& withSamples) {
-    std::vector<Job> batch;
-    withSamples = false;
-    for (Work work : preference) {
-        std::size_t taken = 0;
-        const std::size_t most = work == Work::Filters ? kLanes : work == Work::Samples ? kSampleFiles : 1;
-        for (auto job = waiting_.begin(); job != waiting_.end() && taken < most;) {
-            if (job->work != work) {
-                ++job;
-                continue;
-            }
-            const std::size_t size = work == Work::Filters ? job->meter->filterLanes() : 1;
-            if (taken + size > most && taken > 0) {
-                ++job;
-                continue;
-            }
-            taken += size;
-            batch.push_back(*job);
-            job = waiting_.erase(job);
-        }
-        if (batch.empty()) continue;
-        // While the run goes on this thread is alone: a file read once does for both parts.
-        // At the end the samples are left apart, for the other thread to share.
-        if (work != Work::Filters || finishing_) return batch;
-        const auto samplesOfBatch = [&](const Job& job) {
-            return job.work == Work::Samples &&
-                   std::any_of(batch.begin(), batch.end(), [&](const Job& inBatch) { return inBatch.meter == job.meter; });
-        };
-        const auto withOwnSamples = static_cast<std::ptrdiff_t>(
-            std::count_if(batch.begin(), batch.end(), [](const Job& job) { return job.meter->hasSamples(); }));
-        if (std::count_if(waiting_.begin(), waiting_.end(), samplesOfBatch) == withOwnSamples) {
-            withSamples = true;
-            std::erase_if(waiting_, samplesOfBatch);
-        }
-        return batch;
+void ReportSession::queueCrossPasses() {
+    if (crossQueued_) return;
+    for (std::size_t c : kCrossChannels) {
+        if (channelMeters_[c] == nullptr) return;
     }
-    return batch;
+    crossFiles_ = files_;
+    crossFiles_.channels[kLfeChannel].clear();
+    crossQueued_ = true;
+    for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
 }
 
-void ReportSession::measure(const std::vector<Job>& batch, bool withSamples) {
-    const Work work = batch.front().work;
-    if (work == Work::Cross) {
-        const std::size_t stretch = batch.front().stretch;
-        std::string reason;
-        if (!measureCrossStretch(files_, stretch, cross_[stretch], reason, stop_)) crossError_[stretch] = reason;
+void ReportSession::measure(const Job& job) {
+    if (job.work == Work::File) {
+        job.meter->measure(stop_);
         return;
     }
-    std::vector<FileMeter*> meters;
-    for (const Job& job : batch) meters.push_back(job.meter);
-    const MeterPart part = work == Work::Samples ? MeterPart::Samples : withSamples ? MeterPart::Both : MeterPart::Filters;
-    measureSideBySide(meters, part, stop_);
+    std::string reason;
+    if (!measureCrossStretch(crossFiles_, job.stretch, cross_[job.stretch], reason, stop_)) {
+        crossError_[job.stretch] = reason;
+    }
 }
 
-bool ReportSession::measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock) {
-    bool withSamples = false;
-    const std::vector<Job> batch = takeWaiting(preference, withSamples);
-    if (batch.empty()) return false;
+bool ReportSession::measureWaiting(const std::array<Work, 2>& preference, std::unique_lock<std::mutex>& lock) {
+    auto job = waiting_.end();
+    for (Work work : preference) {
+        job = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& waiting) { return waiting.work == work; });
+        if (job != waiting_.end()) break;
+    }
+    if (job == waiting_.end()) return false;
+    const Job taken = *job;
+    waiting_.erase(job);
     ++busy_;
     lock.unlock();
-    measure(batch, withSamples);
+    measure(taken);
     lock.lock();
     --busy_;
     changed_.notify_all();
     return true;
 }
 
-// The session's thread takes the filters first: they are the longest part of
-// a file, and cannot be cut into stretches as the cross passes can.
+// The session's thread takes the files first, in the order they were
+// announced: the cross passes can be cut into stretches for two threads to
+// share, a file's pieces cannot.
 void ReportSession::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
         if (stop_) return;
-        measureWaiting({Work::Filters, Work::Samples, Work::Cross}, lock);
+        measureWaiting({Work::File, Work::Cross}, lock);
     }
 }
 
@@ -146,11 +117,9 @@ std::optional<UpmixReport> ReportSession::finish(std::string& error) {
         error = std::string(kUpmixChannelNames[c]) + ": the run did not make this channel's file";
         return std::nullopt;
     }
-    // files_ no longer changes: the cross passes read it without the lock.
-    for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
     changed_.notify_all();
     // This thread takes what the session's thread leaves, the cross passes first.
-    while (measureWaiting({Work::Cross, Work::Samples, Work::Filters}, lock)) {
+    while (measureWaiting({Work::Cross, Work::File}, lock)) {
     }
     changed_.wait(lock, [this] { return busy_ == 0; });
     std::optional<std::string> crossError;

@@ -2,8 +2,10 @@
 // The report of a run, measured while the run goes on: each channel file as
 // soon as the run says it is final, the source from the start, on a thread of
 // the session's own. What needs several files at once, and the gates of the
-// loudness, are left for finish(), which also takes on whatever is still
-// waiting, on the caller's thread, so that two cores share the rest.
+// loudness, are left for later: the cross passes as soon as the channels they
+// read are final (the LFE is not among them), the gates for finish(), which
+// also takes on whatever is still waiting, on the caller's thread, so that
+// two cores share the rest.
 //
 // A run that fails or is cancelled simply drops its session: the destructor
 // stops the thread at its next block.
@@ -47,28 +49,28 @@ public:
     std::optional<UpmixReport> finish(std::string& error);
 
 private:
-    enum class Work { Filters, Samples, Cross };
+    enum class Work { File, Cross };
     struct Job {
         Work work;
-        FileMeter* meter;     // of the filters or samples of a file
+        FileMeter* meter;     // of a file
         std::size_t stretch;  // of the cross passes
     };
 
     void loop();
-    // Takes the next jobs waiting, under the lock: of the first kind in
-    // `preference` there is, up to two channels' filters side by side, or two
-    // files' samples, or one stretch of the cross passes. Until finish() the
-    // filters take their files' samples along, read once for both.
-    std::vector<Job> takeWaiting(const std::array<Work, 3>& preference, bool& withSamples);
-    // Measures them with the lock released; false when nothing was waiting.
-    bool measureWaiting(const std::array<Work, 3>& preference, std::unique_lock<std::mutex>& lock);
-    void measure(const std::vector<Job>& batch, bool withSamples);
+    // Takes the next job waiting of the first kind in `preference` there is,
+    // measures it with the lock released; false when nothing was waiting.
+    bool measureWaiting(const std::array<Work, 2>& preference, std::unique_lock<std::mutex>& lock);
+    void measure(const Job& job);
     void add(std::unique_ptr<FileMeter> meter);
+    // Once the channels the cross passes read are all announced, queues them.
+    void queueCrossPasses();
 
     std::vector<std::unique_ptr<FileMeter>> meters_;  // one per file announced, and the source
     std::array<FileMeter*, 6> channelMeters_{};
     FileMeter* sourceMeter_ = nullptr;
     UpmixFiles files_;  // the channel files announced, and the source
+    UpmixFiles crossFiles_;  // what the cross passes read, set once before they are queued
+    bool crossQueued_ = false;
     std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
     bool finishing_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/vector_clones.h"
 #include "report/magnitudes.h"
 
 namespace wexlo {
@@ -60,7 +61,9 @@ const float kGain = largestGain();
 
 TruePeak::TruePeak(bool skipQuiet) : window_(kHistory, 0.0f), skipQuiet_(skipQuiet) {}
 
-void TruePeak::add(const float* values, std::size_t count) {
+void TruePeak::prime(const float* history) { std::copy(history, history + kHistory, window_.begin()); }
+
+WEXLO_VECTOR_CLONES void TruePeak::add(const float* values, std::size_t count) {
     if (count == 0) return;
     window_.resize(kHistory + count);
     std::copy(values, values + count, window_.begin() + kHistory);
@@ -81,7 +84,7 @@ void TruePeak::add(const float* values, std::size_t count) {
 
 // Output k of a phase is the sum over the taps j of c[j] * x[k - j]; with the
 // history in front, x[k - j] is window[k + kHistory - j].
-void TruePeak::addRun(const float* window, std::size_t count) {
+WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count) {
     float output[kRun];
     // Phase 0 gives the samples themselves, already in the peak.
     for (std::size_t p = 1; p < kPhases; ++p) {

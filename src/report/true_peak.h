@@ -23,6 +23,12 @@ public:
     // The next `count` samples of the channel.
     void add(const float* values, std::size_t count);
 
+    // Goes on from the kTaps - 1 samples in `history`, as a piece of a longer
+    // channel that starts after them; before any add.
+    void prime(const float* history);
+    // The peak of another piece of the same channel counts too.
+    void merge(const TruePeak& piece) { peak_ = peak_ > piece.peak_ ? peak_ : piece.peak_; }
+
     // The largest magnitude of the oversampled signal and of the samples
     // themselves, linear (1.0 is full scale).
     double peak() const { return peak_; }

@@ -1,5 +1,6 @@
 #include "wav/sample_blocks.h"
 
+#include "base/vector_clones.h"
 #include "wav/sample_convert.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -7,16 +8,8 @@
 #define WEXLO_AVX2_WORDS 1
 #endif
 
-// The loops run on SSE2 registers; on x86-64 processors with AVX2 a second copy
-// of each handles twice as many values at once, picked when the program loads
-// (16-bit writes have a copy of their own, below). All copies give the same
-// bits: the same IEEE operations, no fused multiply-add. GCC only: clang 14
-// compiles these functions for AVX2 alone, without the default copy.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define WEXLO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define WEXLO_VECTOR_CLONES
-#endif
+// The loops have an AVX2 copy each (base/vector_clones.h); 16-bit writes have
+// a copy of their own, below.
 
 namespace wexlo::sample_blocks {
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "app/conversion_run.h"
@@ -243,8 +245,10 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     EXPECT_FALSE(fs::exists(fields.outLFE));
 }
 
-// Each channel file is announced once it is final (the split file after its
-// rename, a copy after the copy), and never one that was not made.
+// Each channel file is announced once, when it is final (the split file after
+// its rename, a copy after the copy), and never one that was not made. Channels
+// made ahead of their turn are announced from the thread that made them, as
+// they are made.
 TEST_F(ConversionRun, EachFinishedChannelIsAnnouncedOnceWithItsFinalFile) {
     stereoSong();
     fields.outputPath = dir.file("movie.wav");
@@ -253,14 +257,19 @@ TEST_F(ConversionRun, EachFinishedChannelIsAnnouncedOnceWithItsFinalFile) {
     state.formulaFC = "FR";     // a copy
     state.formulaLFE = "";      // nothing to make
     std::vector<std::size_t> told;
+    std::mutex telling;
     real.channelFinished = [&](std::size_t channel, const std::string& path) {
+        const std::lock_guard lock(telling);
         told.push_back(channel);
         EXPECT_EQ(path, fields.*kChannels[channel].outputName);
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
         EXPECT_FALSE(fs::exists(dir.file("song_L.wav")) && channel == 0) << "before the rename";
     };
     runConversion(real);
-    EXPECT_EQ(told, (std::vector<std::size_t>{2, 4, 5, 0}));
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.back(), 0u) << "the split file is renamed last";
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::size_t>{0, 2, 4, 5}));
 }
 
 TEST_F(ConversionRun, CopyWithADoubleQuoteInAPathIsRefused) {

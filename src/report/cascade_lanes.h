@@ -1,0 +1,41 @@
+#pragma once
+// Two biquads in cascade (transposed direct form II), run over eight lanes at
+// once: each lane its own signal, state and sum of the squares of its output.
+// A single filter spends most of its time waiting on its own last output; the
+// lanes are pieces of one long signal (or of two), so eight such waits overlap,
+// four lanes to a register where the machine has AVX2.
+//
+// Each lane's arithmetic is the plain loop's for that lane, step for step and
+// without fused multiply-adds, so both paths give the same bits. Numbers too
+// small to matter (denormals) are taken as zero while the lanes run: a decayed
+// filter state would otherwise crawl through them.
+
+#include <cstddef>
+
+namespace wexlo {
+
+struct Biquad {
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+struct Cascade {
+    Biquad first, second;
+};
+
+// s1, s2: the first section's state; t1, t2: the second's.
+struct CascadeState {
+    double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
+};
+
+inline constexpr std::size_t kCascadeLanes = 8;
+
+enum class LanePath { Best, Plain };
+
+// Filters `count` samples of each of the kCascadeLanes lanes (x[k] and
+// states[k] for lane k) and sets squares[k] to the sum of the squares of lane
+// k's output, summed in order. Plain: without vector registers, as on a
+// machine that has none (for the tests).
+void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
+                     std::size_t count, LanePath path = LanePath::Best);
+
+}  // namespace wexlo
