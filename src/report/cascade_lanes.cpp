@@ -38,15 +38,26 @@ struct Coefficients {
     __m256d fb0, fb1, fb2, fa1, fa2, sb0, sb1, sb2, sa1, sa2;
 };
 
-// The plain loop's operations, in its order, on four lanes.
+// The plain loop's operations, in its order, on four lanes. With a second
+// section whose numerator is 1, -2, 1 (a plain high pass) the products by
+// those are exact, and written as what they give.
+template <bool kUnitHighPass>
 __attribute__((target("avx2"))) inline void step(const Coefficients& k, Lanes4& l, __m256d v) {
     const __m256d mid = _mm256_add_pd(_mm256_mul_pd(k.fb0, v), l.s1);
     l.s1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(k.fb1, v), _mm256_mul_pd(k.fa1, mid)), l.s2);
     l.s2 = _mm256_sub_pd(_mm256_mul_pd(k.fb2, v), _mm256_mul_pd(k.fa2, mid));
-    const __m256d out = _mm256_add_pd(_mm256_mul_pd(k.sb0, mid), l.t1);
-    l.t1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(k.sb1, mid), _mm256_mul_pd(k.sa1, out)), l.t2);
-    l.t2 = _mm256_sub_pd(_mm256_mul_pd(k.sb2, mid), _mm256_mul_pd(k.sa2, out));
-    l.sum = _mm256_add_pd(l.sum, _mm256_mul_pd(out, out));
+    if constexpr (kUnitHighPass) {
+        const __m256d out = _mm256_add_pd(mid, l.t1);
+        const __m256d minusTwice = _mm256_xor_pd(_mm256_add_pd(mid, mid), _mm256_set1_pd(-0.0));
+        l.t1 = _mm256_add_pd(_mm256_sub_pd(minusTwice, _mm256_mul_pd(k.sa1, out)), l.t2);
+        l.t2 = _mm256_sub_pd(mid, _mm256_mul_pd(k.sa2, out));
+        l.sum = _mm256_add_pd(l.sum, _mm256_mul_pd(out, out));
+    } else {
+        const __m256d out = _mm256_add_pd(_mm256_mul_pd(k.sb0, mid), l.t1);
+        l.t1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(k.sb1, mid), _mm256_mul_pd(k.sa1, out)), l.t2);
+        l.t2 = _mm256_sub_pd(_mm256_mul_pd(k.sb2, mid), _mm256_mul_pd(k.sa2, out));
+        l.sum = _mm256_add_pd(l.sum, _mm256_mul_pd(out, out));
+    }
 }
 
 __attribute__((target("avx2"))) Lanes4 load(const CascadeState* st) {
@@ -75,25 +86,25 @@ __attribute__((target("avx2"))) inline void instants(const float* const* x, std:
     out[3] = _mm256_cvtps_pd(r3);
 }
 
+template <bool kUnitHighPass>
 __attribute__((target("avx2"))) std::size_t runAvx2(const Cascade& c, CascadeState* states, const float* const* x,
                                                     double* squares, std::size_t count) {
     const Coefficients k{_mm256_set1_pd(c.first.b0),  _mm256_set1_pd(c.first.b1),  _mm256_set1_pd(c.first.b2),
                          _mm256_set1_pd(c.first.a1),  _mm256_set1_pd(c.first.a2),  _mm256_set1_pd(c.second.b0),
                          _mm256_set1_pd(c.second.b1), _mm256_set1_pd(c.second.b2), _mm256_set1_pd(c.second.a1),
                          _mm256_set1_pd(c.second.a2)};
-    Lanes4 low = load(states), high = load(states + 4);
+    constexpr std::size_t kGroups = kCascadeLanes / 4;
+    Lanes4 lanes[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) lanes[g] = load(states + 4 * g);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        __m256d a[4], b[4];
-        instants(x, i, a);
-        instants(x + 4, i, b);
+        __m256d v[kGroups][4];
+        for (std::size_t g = 0; g < kGroups; ++g) instants(x + 4 * g, i, v[g]);
         for (int t = 0; t < 4; ++t) {
-            step(k, low, a[t]);
-            step(k, high, b[t]);
+            for (std::size_t g = 0; g < kGroups; ++g) step<kUnitHighPass>(k, lanes[g], v[g][t]);
         }
     }
-    store(low, states, squares);
-    store(high, states + 4, squares + 4);
+    for (std::size_t g = 0; g < kGroups; ++g) store(lanes[g], states + 4 * g, squares + 4 * g);
     return i;
 }
 
@@ -124,7 +135,12 @@ void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* 
     for (std::size_t k = 0; k < kCascadeLanes; ++k) squares[k] = 0.0;
 #ifdef WEXLO_X86
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && path == LanePath::Best) done = runAvx2(cascade, states, x, squares, count);
+    if (avx2 && path == LanePath::Best) {
+        const Biquad& second = cascade.second;
+        const bool unitHighPass = second.b0 == 1.0 && second.b1 == -2.0 && second.b2 == 1.0;
+        done = unitHighPass ? runAvx2<true>(cascade, states, x, squares, count)
+                            : runAvx2<false>(cascade, states, x, squares, count);
+    }
 #endif
     for (std::size_t k = 0; k < kCascadeLanes; ++k) runPlain(cascade, states[k], x[k], squares[k], done, count);
 }

@@ -27,7 +27,7 @@ struct CascadeState {
     double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
 };
 
-inline constexpr std::size_t kCascadeLanes = 8;
+inline constexpr std::size_t kCascadeLanes = 16;
 
 enum class LanePath { Best, Plain };
 

@@ -30,7 +30,7 @@
 
 namespace wexlo {
 
-inline constexpr std::size_t kReportBlockFrames = 4096;
+inline constexpr std::size_t kReportBlockFrames = 16384;
 inline constexpr std::size_t kLfeChannel = 3;
 inline constexpr double kLfeCornerHz = 120.0;
 

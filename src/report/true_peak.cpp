@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "base/vector_clones.h"
@@ -59,45 +61,76 @@ namespace {
 const float kGain = largestGain();
 }  // namespace
 
-TruePeak::TruePeak(bool skipQuiet) : window_(kHistory, 0.0f), skipQuiet_(skipQuiet) {}
+TruePeak::TruePeak(bool skipQuiet) : skipQuiet_(skipQuiet) {}
 
-void TruePeak::prime(const float* history) { std::copy(history, history + kHistory, window_.begin()); }
+void TruePeak::prime(const float* history) { std::copy(history, history + kHistory, history_.begin()); }
 
-WEXLO_VECTOR_CLONES void TruePeak::add(const float* values, std::size_t count) {
+// A window is kHistory samples and then the run's own: the history's first,
+// from a copy, the others straight from the block.
+void TruePeak::add(const float* values, std::size_t count) {
     if (count == 0) return;
-    window_.resize(kHistory + count);
-    std::copy(values, values + count, window_.begin() + kHistory);
+    const std::size_t head = std::min(count, kHistory);
+    float first[2 * kHistory];
+    std::copy(history_.begin(), history_.end(), first);
+    std::copy(values, values + head, first + kHistory);
+    addRuns(first, head);
+    if (count > head) addRuns(values + head - kHistory, count - head);
+    // The last kHistory samples, of the history and the block together.
+    if (count >= kHistory) {
+        std::copy(values + count - kHistory, values + count, history_.begin());
+    } else {
+        std::copy(first + count, first + count + kHistory, history_.begin());
+    }
+}
+
+WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t count) {
     for (std::size_t start = 0; start < count; start += kRun) {
         const std::size_t n = std::min(kRun, count - start);
-        const float* window = window_.data() + start;
-        const float largest = largestMagnitude(window, n + kHistory);
+        const float* at = window + start;
+        const float largest = largestMagnitude(at, n + kHistory);
         // Neither a sample nor an output of this run can pass the peak so far:
         // the result is the same without computing them. (The product rounds
         // down by at most u, which the margin of kGain covers too.)
         if (skipQuiet_ && largest * kGain <= peak_) continue;
         peak_ = std::max(peak_, largest);
-        addRun(window, n);
+        addRun(at, n);
     }
-    std::copy(window_.end() - kHistory, window_.end(), window_.begin());
-    window_.resize(kHistory);
 }
 
-// Output k of a phase is the sum over the taps j of c[j] * x[k - j]; with the
-// history in front, x[k - j] is window[k + kHistory - j].
+// Output k of a phase is the sum over the taps j of c[j] * x[k - j], in that
+// order; with the history in front, x[k - j] is window[k + kHistory - j].
+// Eight outputs at a time, each summed in a register.
 WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count) {
-    float output[kRun];
+    using Floats = float __attribute__((vector_size(8 * sizeof(float))));
+    using Bits = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+    constexpr std::size_t kWidth = 8;
     // Phase 0 gives the samples themselves, already in the peak.
     for (std::size_t p = 1; p < kPhases; ++p) {
         const auto& phase = kCoefficients[p];
-        std::fill(output, output + count, 0.0f);
-        for (std::size_t j = 0; j < kTaps; ++j) {
-            const float c = phase[j];
-            const float* x = window + kHistory - j;
-            for (std::size_t k = 0; k < count; ++k) output[k] += c * x[k];
+        Floats largest{};
+        std::size_t k = 0;
+        for (; k + kWidth <= count; k += kWidth) {
+            Floats sum{};
+            for (std::size_t j = 0; j < kTaps; ++j) {
+                Floats x;
+                std::memcpy(&x, window + kHistory - j + k, sizeof x);
+                sum += phase[j] * x;
+            }
+            Bits bits;
+            std::memcpy(&bits, &sum, sizeof bits);
+            bits &= 0x7fffffff;
+            Floats magnitude;
+            std::memcpy(&magnitude, &bits, sizeof magnitude);
+            largest = magnitude > largest ? magnitude : largest;  // as std::max: a NaN leaves it
         }
-        float largest = 0.0f;
-        for (std::size_t k = 0; k < count; ++k) largest = std::max(largest, std::fabs(output[k]));
-        peak_ = std::max(peak_, largest);
+        float most = 0.0f;
+        for (std::size_t lane = 0; lane < kWidth; ++lane) most = std::max(most, largest[lane]);
+        for (; k < count; ++k) {
+            float sum = 0.0f;
+            for (std::size_t j = 0; j < kTaps; ++j) sum += phase[j] * window[kHistory - j + k];
+            most = std::max(most, std::fabs(sum));
+        }
+        peak_ = std::max(peak_, most);
     }
 }
 

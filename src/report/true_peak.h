@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace wexlo {
 
@@ -41,9 +40,11 @@ public:
     static const Phases kCoefficients;
 
 private:
+    // Runs of outputs over `count` samples after the kTaps - 1 in front of `window`.
+    void addRuns(const float* window, std::size_t count);
     void addRun(const float* window, std::size_t count);
 
-    std::vector<float> window_;  // the last kTaps - 1 samples, then the block
+    std::array<float, kTaps - 1> history_{};  // the last samples before the next block
     float peak_ = 0.0f;
     bool skipQuiet_ = true;
 };

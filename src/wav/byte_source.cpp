@@ -52,7 +52,8 @@ std::size_t FileSource::Read(void* destination, std::size_t count) {
             got = ReadFile(out + done, want);
         } else {
             next_ = 0;
-            end_ = ReadFile(buffer_.get(), kStreamBufferSize);
+            end_ = ReadFile(buffer_.get(), fill_);
+            fill_ = std::min(2 * fill_, kStreamBufferSize);
             got = std::min(want, end_);
             std::memcpy(out + done, buffer_.get(), got);
             next_ = got;
@@ -76,6 +77,7 @@ bool FileSource::Seek(std::int64_t position) {
     }
     if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) != position) return false;
     next_ = end_ = 0;
+    fill_ = kFirstFill;
     position_ = position;
     return true;
 }

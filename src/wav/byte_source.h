@@ -11,6 +11,16 @@
 
 namespace wexlo {
 
+// Size of the buffers of inputs and outputs: big enough that the per-sample
+// reads and writes reach the kernel in few large calls.
+inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
+// The first filling of an input's buffer.
+inline constexpr std::size_t kFirstFill = 4096;
+
+// Reads of at least this many bytes take what the buffer holds and the rest
+// straight from the file.
+inline constexpr std::size_t kDirectReadSize = 16 * 1024;
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -26,6 +36,9 @@ public:
 // A file opened for reading, with a buffer of its own: small reads (chunk
 // headers, single samples) come from the buffer, and reads of a whole block go
 // from the kernel straight into the caller's memory, with no second copy.
+// The buffer is filled with a few kilobytes first and twice as many each time
+// small reads go on, so that reading a header and then moving on in the file
+// (as a reader of one stretch does) costs little more than the header.
 class FileSource : public ByteSource {
 public:
     // Gives nullptr when the file cannot be opened or its size cannot be found.
@@ -49,6 +62,7 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t next_ = 0;  // buffer_[next_, end_) holds the bytes from position_ on
     std::size_t end_ = 0;
+    std::size_t fill_ = kFirstFill;  // bytes the next filling of the buffer asks for
 };
 
 // A private copy of a block of bytes.
@@ -65,13 +79,5 @@ private:
     std::vector<unsigned char> bytes_;
     std::int64_t position_ = 0;
 };
-
-// Size of the buffers of inputs and outputs: big enough that the per-sample
-// reads and writes reach the kernel in few large calls.
-inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
-
-// Reads of at least this many bytes take what the buffer holds and the rest
-// straight from the file.
-inline constexpr std::size_t kDirectReadSize = 16 * 1024;
 
 }  // namespace wexlo

@@ -1,0 +1,66 @@
+// The report's inner loops on their own, per sample of one channel: the
+// filters of the loudness meter run as lanes side by side (vector registers
+// and the plain loop), and the true-peak meter on noise, where little can be
+// skipped, and on a quiet tail, where most can.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/cascade_lanes.h"
+#include "report/k_weighting.h"
+#include "report/true_peak.h"
+
+namespace {
+
+constexpr std::size_t kFrames = 16384;
+
+std::vector<float> noise(std::size_t count, float level, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> gauss(0.0f, level);
+    std::vector<float> out(count);
+    for (float& v : out) v = gauss(random);
+    return out;
+}
+
+void CascadeLanes(benchmark::State& state) {
+    const auto path = static_cast<wexlo::LanePath>(state.range(0));
+    wexlo::KWeighting filter;
+    std::string error;
+    filter.design(48000, error);
+    const wexlo::Cascade cascade = filter.cascade();
+    std::vector<std::vector<float>> lanes;
+    std::array<const float*, wexlo::kCascadeLanes> x{};
+    for (std::size_t k = 0; k < wexlo::kCascadeLanes; ++k) {
+        lanes.push_back(noise(kFrames, 0.1f, static_cast<unsigned>(k)));
+        x[k] = lanes.back().data();
+    }
+    std::array<wexlo::CascadeState, wexlo::kCascadeLanes> states{};
+    std::array<double, wexlo::kCascadeLanes> sums{};
+    for (auto _ : state) {
+        wexlo::runCascadeLanes(cascade, states.data(), x.data(), sums.data(), kFrames, path);
+        benchmark::DoNotOptimize(sums);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * wexlo::kCascadeLanes));
+}
+BENCHMARK(CascadeLanes)->Arg(static_cast<int>(wexlo::LanePath::Best))->Arg(static_cast<int>(wexlo::LanePath::Plain));
+
+void TruePeakOf(benchmark::State& state) {
+    const float level = state.range(0) == 0 ? 0.1f : 0.001f;
+    const std::vector<float> loud = noise(kFrames, 0.3f, 7);
+    const std::vector<float> signal = noise(kFrames, level, 8);
+    for (auto _ : state) {
+        wexlo::TruePeak meter;
+        meter.add(loud.data(), 64);  // a peak to measure the rest against
+        meter.add(signal.data(), signal.size());
+        benchmark::DoNotOptimize(meter.peak());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+BENCHMARK(TruePeakOf)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
