@@ -5,10 +5,11 @@
 // lanes are pieces of one long signal (or of two), so eight such waits overlap,
 // four lanes to a register where the machine has AVX2.
 //
-// Each lane's arithmetic is the plain loop's for that lane, step for step and
-// without fused multiply-adds, so both paths give the same bits. Numbers too
-// small to matter (denormals) are taken as zero while the lanes run: a decayed
-// filter state would otherwise crawl through them.
+// Each lane's arithmetic is the plain loop's for that lane, step for step,
+// each product rounded together with its sum (fused multiply-adds: std::fma in
+// the plain loop), so both paths give the same bits. Numbers too small to
+// matter (denormals) are taken as zero while the lanes run: a decayed filter
+// state would otherwise crawl through them.
 
 #include <cstddef>
 
@@ -34,7 +35,7 @@ enum class LanePath { Best, Plain };
 // Filters `count` samples of each of the kCascadeLanes lanes (x[k] and
 // states[k] for lane k) and sets squares[k] to the sum of the squares of lane
 // k's output, summed in order. Plain: without vector registers, as on a
-// machine that has none (for the tests).
+// machine without AVX2 and FMA (for the tests).
 void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
                      std::size_t count, LanePath path = LanePath::Best);
 

@@ -86,10 +86,16 @@ void keepRecent(std::array<float, kHistory>& recent, const float* x, std::size_t
     std::copy(x, x + n, recent.end() - static_cast<std::ptrdiff_t>(n));
 }
 
+// Four partial sums (frames i, i + 4, ...), so that the additions do not wait
+// on each other and the loop runs in vector registers.
 WEXLO_VECTOR_CLONES double sumOfSquares(const float* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(x[i]) * x[i];
-    return sum;
+    double partial[4] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) partial[k] += static_cast<double>(x[i + k]) * x[i + k];
+    }
+    for (; i < n; ++i) partial[0] += static_cast<double>(x[i]) * x[i];
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
 // The lanes' sums over frames [from, to) of each piece (to at most a step's end)

@@ -21,8 +21,8 @@ public:
     // Filters `count` samples and returns the sum of the squares of the output.
     double filterEnergy(const float* input, std::size_t count);
 
-    // Both sections as one cascade for runCascadeLanes (its arithmetic is
-    // filterEnergy's), and the state to go on from after such a run.
+    // Both sections as one cascade for runCascadeLanes (the same filter, to
+    // the last bits), and the state to go on from after such a run.
     Cascade cascade() const;
     void resume(const CascadeState& state);
 

@@ -23,7 +23,8 @@ struct KWeighting {
 
     // False with a reason in `error` for a rate the filters cannot be designed for.
     bool design(std::uint32_t rateHz, std::string& error);
-    // Both stages as one cascade for runCascadeLanes (its arithmetic is squares()').
+    // Both stages as one cascade for runCascadeLanes (the same filter; its
+    // products round with their sums, so the last bits differ from squares()).
     Cascade cascade() const;
 
     // The filter states of one channel.
