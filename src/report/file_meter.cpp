@@ -200,6 +200,8 @@ void FileMeter::measure(const std::atomic<bool>& stop) {
         if (t < lastStop) next = std::min(next, lastStop);
         const auto n = static_cast<std::size_t>(next - t);
         const bool counting = t >= plan.warmUp;
+        std::array<bool, kCascadeLanes> measured{};
+        float loudest = 0.0f;  // sample peak of the whole file so far
         for (std::size_t k = 0; k < plan.pieces; ++k) {
             Piece& piece = pieces[k];
             const bool inside = (k > 0 || counting) && piece.begin + t < piece.end + plan.warmUp;
@@ -214,10 +216,19 @@ void FileMeter::measure(const std::atomic<bool>& stop) {
                 keepRecent(piece.recent, values, n);
                 continue;
             }
-            if (k > 0 && t == plan.warmUp) piece.truePeak.prime(piece.recent.data());
             piece.peak.add(values, n);
-            piece.truePeak.add(values, n);
             if (lfe) piece.energy += sumOfSquares(values, n);
+            measured[k] = true;
+        }
+        for (const Piece& piece : pieces) loudest = std::max(loudest, piece.peak.peak);
+        for (std::size_t k = 0; k < plan.pieces; ++k) {
+            if (!measured[k]) continue;
+            Piece& piece = pieces[k];
+            if (k > 0 && t == plan.warmUp) piece.truePeak.prime(piece.recent.data());
+            // Every piece's true peak is at least the loudest sample of the file:
+            // less of each has to be oversampled to know that it stays below.
+            piece.truePeak.reach(loudest);
+            piece.truePeak.add(piece.buffers[0].data(), n);
         }
         for (std::uint64_t u = t; filtered && u < next;) {
             const std::uint64_t v = std::min(next, (u / step + 1) * step);

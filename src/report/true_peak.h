@@ -25,6 +25,9 @@ public:
     // Goes on from the kTaps - 1 samples in `history`, as a piece of a longer
     // channel that starts after them; before any add.
     void prime(const float* history);
+    // The channel is known to reach `level` (a sample's magnitude, say):
+    // outputs that cannot pass it need not be computed.
+    void reach(float level) { peak_ = peak_ > level ? peak_ : level; }
     // The peak of another piece of the same channel counts too.
     void merge(const TruePeak& piece) { peak_ = peak_ > piece.peak_ ? peak_ : piece.peak_; }
 
