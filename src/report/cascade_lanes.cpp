@@ -1,5 +1,6 @@
 #include "report/cascade_lanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,25 +12,57 @@ namespace wexlo {
 
 namespace {
 
-// One lane from `from` to `count`: the reference arithmetic. Each product
-// and the sum it goes into are rounded once (a fused multiply-add), as the
-// vector path does in one instruction.
-void runPlain(const Cascade& c, CascadeState& state, const float* x, double& squares, std::size_t from,
-              std::size_t count) {
-    const Biquad f = c.first, s = c.second;
-    double s1 = state.s1, s2 = state.s2, t1 = state.t1, t2 = state.t2, sum = squares;
+// A product and a sum: rounded once (a fused multiply-add), as the vector
+// path does in one instruction, or, on a machine without such instructions,
+// twice.
+template <bool kFused, typename T>
+inline T multiplyAdd(T a, T b, T c) {
+    if constexpr (kFused) {
+        return std::fma(a, b, c);
+    } else {
+        return a * b + c;
+    }
+}
+
+// One lane from `from` to `count`: the reference arithmetic.
+template <typename First, bool kFused>
+__attribute__((always_inline)) inline void runPlainAs(const Cascade& c, CascadeState& state, const float* x,
+                                                      double& squares, std::size_t from, std::size_t count) {
+    const auto madd = [](auto a, auto b, auto sum) { return multiplyAdd<kFused>(a, b, sum); };
+    const First b0 = static_cast<First>(c.first.b0), b1 = static_cast<First>(c.first.b1),
+                b2 = static_cast<First>(c.first.b2), a1 = static_cast<First>(-c.first.a1),
+                a2 = static_cast<First>(-c.first.a2);
+    const Biquad s = c.second;
+    auto s1 = static_cast<First>(state.s1), s2 = static_cast<First>(state.s2);
+    double t1 = state.t1, t2 = state.t2, sum = squares;
     for (std::size_t i = from; i < count; ++i) {
-        const double v = x[i];
-        const double mid = std::fma(f.b0, v, s1);
-        s1 = std::fma(-f.a1, mid, std::fma(f.b1, v, s2));
-        s2 = std::fma(-f.a2, mid, f.b2 * v);
-        const double out = std::fma(s.b0, mid, t1);
-        t1 = std::fma(-s.a1, out, std::fma(s.b1, mid, t2));
-        t2 = std::fma(-s.a2, out, s.b2 * mid);
-        sum = std::fma(out, out, sum);
+        const First v = x[i];
+        const First first = madd(b0, v, s1);
+        s1 = madd(a1, first, madd(b1, v, s2));
+        s2 = madd(a2, first, b2 * v);
+        const double mid = first;
+        const double out = madd(s.b0, mid, t1);
+        t1 = madd(-s.a1, out, madd(s.b1, mid, t2));
+        t2 = madd(-s.a2, out, s.b2 * mid);
+        sum = madd(out, out, sum);
     }
     state = {s1, s2, t1, t2};
     squares = sum;
+}
+
+template <bool kFused>
+__attribute__((always_inline)) inline void runPlainLane(const Cascade& c, CascadeState& state, const float* x,
+                                                        double& squares, std::size_t from, std::size_t count) {
+    if (c.firstInSingle) {
+        runPlainAs<float, kFused>(c, state, x, squares, from, count);
+    } else {
+        runPlainAs<double, kFused>(c, state, x, squares, from, count);
+    }
+}
+
+void runPlainUnfused(const Cascade& c, CascadeState* states, const float* const* x, double* squares,
+                     std::size_t from, std::size_t count) {
+    for (std::size_t k = 0; k < kCascadeLanes; ++k) runPlainLane<false>(c, states[k], x[k], squares[k], from, count);
 }
 
 #ifdef WEXLO_X86
@@ -44,24 +77,14 @@ struct Coefficients {
     __m256d fb0, fb1, fb2, fa1, fa2, sb0, sb1, sb2, sa1, sa2;  // the a's negated
 };
 
-// The plain loop's operations, in its order, on four lanes. With a second
-// section whose numerator is 1, -2, 1 (a plain high pass) the products by
-// those are exact, and written as what they give.
-template <bool kUnitHighPass>
+// The plain loop's operations, in its order, on four lanes.
 WEXLO_FMA_TARGET inline void step(const Coefficients& k, Lanes4& l, __m256d v) {
     const __m256d mid = _mm256_fmadd_pd(k.fb0, v, l.s1);
     l.s1 = _mm256_fmadd_pd(k.fa1, mid, _mm256_fmadd_pd(k.fb1, v, l.s2));
     l.s2 = _mm256_fmadd_pd(k.fa2, mid, _mm256_mul_pd(k.fb2, v));
-    __m256d out;
-    if constexpr (kUnitHighPass) {
-        out = _mm256_add_pd(mid, l.t1);
-        l.t1 = _mm256_fmadd_pd(k.sa1, out, _mm256_sub_pd(l.t2, _mm256_add_pd(mid, mid)));
-        l.t2 = _mm256_fmadd_pd(k.sa2, out, mid);
-    } else {
-        out = _mm256_fmadd_pd(k.sb0, mid, l.t1);
-        l.t1 = _mm256_fmadd_pd(k.sa1, out, _mm256_fmadd_pd(k.sb1, mid, l.t2));
-        l.t2 = _mm256_fmadd_pd(k.sa2, out, _mm256_mul_pd(k.sb2, mid));
-    }
+    const __m256d out = _mm256_fmadd_pd(k.sb0, mid, l.t1);
+    l.t1 = _mm256_fmadd_pd(k.sa1, out, _mm256_fmadd_pd(k.sb1, mid, l.t2));
+    l.t2 = _mm256_fmadd_pd(k.sa2, out, _mm256_mul_pd(k.sb2, mid));
     l.sum = _mm256_fmadd_pd(out, out, l.sum);
 }
 
@@ -71,14 +94,21 @@ WEXLO_FMA_TARGET Lanes4 load(const CascadeState* st) {
             _mm256_setzero_pd()};
 }
 
-WEXLO_FMA_TARGET void store(const Lanes4& l, CascadeState* st, double* squares) {
-    alignas(32) double s1[4], s2[4], t1[4], t2[4], sum[4];
-    _mm256_store_pd(s1, l.s1), _mm256_store_pd(s2, l.s2), _mm256_store_pd(t1, l.t1), _mm256_store_pd(t2, l.t2);
-    _mm256_store_pd(sum, l.sum);
+// The second section's states and the sums only.
+WEXLO_FMA_TARGET void storeSecond(const Lanes4& l, CascadeState* st, double* squares) {
+    alignas(32) double t1[4], t2[4], sum[4];
+    _mm256_store_pd(t1, l.t1), _mm256_store_pd(t2, l.t2), _mm256_store_pd(sum, l.sum);
     for (int k = 0; k < 4; ++k) {
-        st[k] = {s1[k], s2[k], t1[k], t2[k]};
+        st[k].t1 = t1[k], st[k].t2 = t2[k];
         squares[k] = sum[k];
     }
+}
+
+WEXLO_FMA_TARGET void store(const Lanes4& l, CascadeState* st, double* squares) {
+    alignas(32) double s1[4], s2[4];
+    _mm256_store_pd(s1, l.s1), _mm256_store_pd(s2, l.s2);
+    for (int k = 0; k < 4; ++k) st[k].s1 = s1[k], st[k].s2 = s2[k];
+    storeSecond(l, st, squares);
 }
 
 // Four samples of four lanes, turned so that each register holds one instant
@@ -91,7 +121,6 @@ WEXLO_FMA_TARGET inline void instants(const float* const* x, std::size_t i, __m2
     out[3] = _mm256_cvtps_pd(r3);
 }
 
-template <bool kUnitHighPass>
 WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, const float* const* x,
                                        double* squares, std::size_t count) {
     const Coefficients k{_mm256_set1_pd(c.first.b0),   _mm256_set1_pd(c.first.b1),   _mm256_set1_pd(c.first.b2),
@@ -108,14 +137,110 @@ WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, c
             instants(x + g, i, va);
             instants(x + g + 4, i, vb);
             for (int t = 0; t < 4; ++t) {
-                step<kUnitHighPass>(k, a, va[t]);
-                step<kUnitHighPass>(k, b, vb[t]);
+                step(k, a, va[t]);
+                step(k, b, vb[t]);
             }
         }
         store(a, states + g, squares + g);
         store(b, states + g + 4, squares + g + 4);
     }
     return i;
+}
+
+// A first section in single precision and a second that is a plain high
+// pass (numerator 1, -2, 1), in two passes over a stretch of up to kStretch
+// instants: the first section on two registers of eight floats, its outputs
+// kept in order of instants, then the second on four registers of four
+// doubles. Each pass's states fit the registers, and its groups of lanes do
+// not wait on each other.
+constexpr std::size_t kStretch = 256;
+
+struct SingleFirst {
+    __m256 b0, b1, b2, a1, a2;  // the a's negated
+    __m256d a1High, a2High;     // of the second section, negated
+};
+
+// Four samples of eight lanes, as four registers of one instant each.
+WEXLO_FMA_TARGET inline void instants8(const float* const* x, std::size_t i, __m256 out[4]) {
+    __m128 a0 = _mm_loadu_ps(x[0] + i), a1 = _mm_loadu_ps(x[1] + i), a2 = _mm_loadu_ps(x[2] + i),
+           a3 = _mm_loadu_ps(x[3] + i);
+    __m128 b0 = _mm_loadu_ps(x[4] + i), b1 = _mm_loadu_ps(x[5] + i), b2 = _mm_loadu_ps(x[6] + i),
+           b3 = _mm_loadu_ps(x[7] + i);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    out[0] = _mm256_set_m128(b0, a0), out[1] = _mm256_set_m128(b1, a1), out[2] = _mm256_set_m128(b2, a2),
+    out[3] = _mm256_set_m128(b3, a3);
+}
+
+WEXLO_FMA_TARGET inline __m256 firstSection(const SingleFirst& k, __m256& s1, __m256& s2, __m256 v) {
+    const __m256 out = _mm256_fmadd_ps(k.b0, v, s1);
+    s1 = _mm256_fmadd_ps(k.a1, out, _mm256_fmadd_ps(k.b1, v, s2));
+    s2 = _mm256_fmadd_ps(k.a2, out, _mm256_mul_ps(k.b2, v));
+    return out;
+}
+
+WEXLO_FMA_TARGET inline void unitHighPass(const SingleFirst& k, __m256d mid, __m256d& t1, __m256d& t2,
+                                          __m256d& sum) {
+    const __m256d out = _mm256_add_pd(mid, t1);
+    t1 = _mm256_fmadd_pd(k.a1High, out, _mm256_sub_pd(t2, _mm256_add_pd(mid, mid)));
+    t2 = _mm256_fmadd_pd(k.a2High, out, mid);
+    sum = _mm256_fmadd_pd(out, out, sum);
+}
+
+WEXLO_FMA_TARGET __m256 loadSingle(const CascadeState* st, double CascadeState::*field) {
+    alignas(32) float values[8];
+    for (int k = 0; k < 8; ++k) values[k] = static_cast<float>(st[k].*field);
+    return _mm256_load_ps(values);
+}
+
+WEXLO_FMA_TARGET void storeSingle(__m256 v, CascadeState* st, double CascadeState::*field) {
+    alignas(32) float values[8];
+    _mm256_store_ps(values, v);
+    for (int k = 0; k < 8; ++k) st[k].*field = values[k];
+}
+
+WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* states, const float* const* x,
+                                            double* squares, std::size_t count) {
+    static_assert(kCascadeLanes == 16);
+    const SingleFirst k{_mm256_set1_ps(static_cast<float>(c.first.b0)),  _mm256_set1_ps(static_cast<float>(c.first.b1)),
+                        _mm256_set1_ps(static_cast<float>(c.first.b2)),  _mm256_set1_ps(static_cast<float>(-c.first.a1)),
+                        _mm256_set1_ps(static_cast<float>(-c.first.a2)), _mm256_set1_pd(-c.second.a1),
+                        _mm256_set1_pd(-c.second.a2)};
+    __m256 s1a = loadSingle(states, &CascadeState::s1), s2a = loadSingle(states, &CascadeState::s2);
+    __m256 s1b = loadSingle(states + 8, &CascadeState::s1), s2b = loadSingle(states + 8, &CascadeState::s2);
+    Lanes4 second[4];
+    for (std::size_t g = 0; g < 4; ++g) second[g] = load(states + 4 * g);
+    alignas(32) float mids[kStretch][kCascadeLanes];
+    std::size_t i = 0;
+    while (i + 4 <= count) {
+        const std::size_t stretch = std::min(kStretch, (count - i) / 4 * 4);
+        for (std::size_t j = 0; j < stretch; j += 4) {
+            __m256 va[4], vb[4];
+            instants8(x, i + j, va);
+            instants8(x + 8, i + j, vb);
+            for (std::size_t t = 0; t < 4; ++t) {
+                _mm256_store_ps(mids[j + t], firstSection(k, s1a, s2a, va[t]));
+                _mm256_store_ps(mids[j + t] + 8, firstSection(k, s1b, s2b, vb[t]));
+            }
+        }
+        for (std::size_t j = 0; j < stretch; ++j) {
+            for (std::size_t g = 0; g < 4; ++g) {
+                const __m256d mid = _mm256_cvtps_pd(_mm_load_ps(mids[j] + 4 * g));
+                unitHighPass(k, mid, second[g].t1, second[g].t2, second[g].sum);
+            }
+        }
+        i += stretch;
+    }
+    storeSingle(s1a, states, &CascadeState::s1), storeSingle(s2a, states, &CascadeState::s2);
+    storeSingle(s1b, states + 8, &CascadeState::s1), storeSingle(s2b, states + 8, &CascadeState::s2);
+    for (std::size_t g = 0; g < 4; ++g) storeSecond(second[g], states + 4 * g, squares + 4 * g);
+    return i;
+}
+
+// Only called where the machine has fused multiply-adds, so they are inlined.
+WEXLO_FMA_TARGET void runPlainFused(const Cascade& c, CascadeState* states, const float* const* x, double* squares,
+                                    std::size_t from, std::size_t count) {
+    for (std::size_t k = 0; k < kCascadeLanes; ++k) runPlainLane<true>(c, states[k], x[k], squares[k], from, count);
 }
 
 // Denormal inputs and results taken as zero, for as long as this lives.
@@ -144,15 +269,23 @@ void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* 
     std::size_t done = 0;
     for (std::size_t k = 0; k < kCascadeLanes; ++k) squares[k] = 0.0;
 #ifdef WEXLO_X86
-    static const bool vectors = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool fused = __builtin_cpu_supports("fma");
+    static const bool vectors = fused && __builtin_cpu_supports("avx2");
     if (vectors && path == LanePath::Best) {
         const Biquad& second = cascade.second;
         const bool unitHighPass = second.b0 == 1.0 && second.b1 == -2.0 && second.b2 == 1.0;
-        done = unitHighPass ? runVector<true>(cascade, states, x, squares, count)
-                            : runVector<false>(cascade, states, x, squares, count);
+        if (cascade.firstInSingle && unitHighPass) {
+            done = runSingleFirst(cascade, states, x, squares, count);
+        } else if (!cascade.firstInSingle) {
+            done = runVector(cascade, states, x, squares, count);
+        }
+    }
+    if (fused) {
+        runPlainFused(cascade, states, x, squares, done, count);
+        return;
     }
 #endif
-    for (std::size_t k = 0; k < kCascadeLanes; ++k) runPlain(cascade, states[k], x[k], squares[k], done, count);
+    runPlainUnfused(cascade, states, x, squares, done, count);
 }
 
 }  // namespace wexlo

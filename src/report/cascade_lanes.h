@@ -6,8 +6,10 @@
 // four lanes to a register where the machine has AVX2.
 //
 // Each lane's arithmetic is the plain loop's for that lane, step for step,
-// each product rounded together with its sum (fused multiply-adds: std::fma in
-// the plain loop), so both paths give the same bits. Numbers too small to
+// each product rounded together with its sum (fused multiply-adds), so both
+// paths give the same bits. A machine without fused multiply-adds (x86 before
+// about 2013) runs the plain loop with products and sums rounded apart: its
+// figures may differ from others' in the last digits. Numbers too small to
 // matter (denormals) are taken as zero while the lanes run: a decayed filter
 // state would otherwise crawl through them.
 
@@ -21,9 +23,15 @@ struct Biquad {
 
 struct Cascade {
     Biquad first, second;
+    // The first section in single precision (its coefficients and state
+    // rounded to float), the second in double. For a first section whose
+    // poles lie well inside the unit circle, where float's rounding stays
+    // near float's own precision; a pole near 1 amplifies it many times.
+    bool firstInSingle = false;
 };
 
-// s1, s2: the first section's state; t1, t2: the second's.
+// s1, s2: the first section's state (floats held in doubles when the first
+// section runs in single precision); t1, t2: the second's.
 struct CascadeState {
     double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
 };
@@ -35,7 +43,7 @@ enum class LanePath { Best, Plain };
 // Filters `count` samples of each of the kCascadeLanes lanes (x[k] and
 // states[k] for lane k) and sets squares[k] to the sum of the squares of lane
 // k's output, summed in order. Plain: without vector registers, as on a
-// machine without AVX2 and FMA (for the tests).
+// machine without AVX2 (for the tests).
 void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
                      std::size_t count, LanePath path = LanePath::Best);
 

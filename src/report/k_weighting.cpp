@@ -49,8 +49,12 @@ bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
 }
 
 Cascade KWeighting::cascade() const {
+    // The shelf's poles lie at a radius of about 0.85 at 48 kHz: single
+    // precision does for it. The high pass's, at 0.995, would amplify
+    // single-precision rounding some 40000 times near 0 Hz: double.
     return {{shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2},
-            {highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2}};
+            {highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2},
+            true};
 }
 
 namespace {
