@@ -195,6 +195,27 @@ TEST(MeasureUpmix, SurroundCorrelation) {
     EXPECT_NEAR(measure(writeSet(dir, set)).surroundCorrelation.value_or(9), 0.0, 0.01);
 }
 
+// The surrounds are read apart from the LFE; an LFE longer than they are still
+// sets the length, and the silence after their end counts in the correlation.
+TEST(MeasureUpmix, SurroundCorrelationCountsSilenceUpToTheLongestFile) {
+    TempDir dir;
+    auto set = silentSet(1);
+    set[3] = sine(0.1, 50, 3);
+    set[4] = sine(0.3, 440, 1);
+    set[5] = sine(0.3, 440, 1, 1.0);
+    for (std::size_t i = 0; i < set[4].size(); ++i) set[4][i] += 6000, set[5][i] += 3000;  // means that do not vanish
+    double n = 3.0 * kRate, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    for (std::size_t i = 0; i < set[4].size(); ++i) {
+        const double a = set[4][i] / 32768.0, b = set[5][i] / 32768.0;
+        x += a, y += b, xx += a * a, yy += b * b, xy += a * b;
+    }
+    const double expected = (xy - x * y / n) / std::sqrt((xx - x * x / n) * (yy - y * y / n));
+    const UpmixReport report = measure(writeSet(dir, set));
+    EXPECT_EQ(report.frames, 3u * kRate);
+    ASSERT_TRUE(report.surroundCorrelation);
+    EXPECT_NEAR(*report.surroundCorrelation, expected, 1e-9);
+}
+
 TEST(MeasureUpmix, WithoutSourceOrSignalFiguresAreNotAvailable) {
     TempDir dir;
     const UpmixReport report = measure(writeSet(dir, silentSet(1)));

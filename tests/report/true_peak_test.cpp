@@ -154,6 +154,53 @@ TEST_P(TruePeakSkipping, GivesThePeakOfEveryOutput) {
     EXPECT_EQ(skipping.peak(), everyOutput.peak());
 }
 
+// However a channel is cut up (blocks of any size, or pieces each started
+// from the samples before it and merged), and from whatever sample level it is
+// known to reach, its true peak is that of one block with every output.
+TEST_P(TruePeakSkipping, TheSameInAnyBlocksAndInPiecesStartedFromTheirHistory) {
+    const std::vector<float>& samples = GetParam().samples;
+    TruePeak whole(false);
+    whole.add(samples.data(), samples.size());
+
+    TruePeak blocks(false);
+    for (std::size_t at = 0, block = 1; at < samples.size(); at += block, block = block * 7 % 97 + 1) {
+        blocks.add(samples.data() + at, std::min(block, samples.size() - at));
+    }
+    EXPECT_EQ(blocks.peak(), whole.peak());
+
+    constexpr std::size_t kHistory = TruePeak::kTaps - 1;
+    for (std::size_t pieces : {2u, 3u, 7u}) {
+        TruePeak merged;
+        const std::size_t length = samples.size() / pieces + 1;
+        for (std::size_t begin = 0; begin < samples.size(); begin += length) {
+            TruePeak piece;
+            if (begin >= kHistory) piece.prime(samples.data() + begin - kHistory);
+            piece.add(samples.data() + begin, std::min(length, samples.size() - begin));
+            merged.merge(piece);
+        }
+        EXPECT_EQ(merged.peak(), whole.peak()) << pieces << " pieces";
+    }
+    // Cut right at the loudest sample, where the outputs need what came before.
+    const auto loudest = static_cast<std::size_t>(
+        std::max_element(samples.begin(), samples.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+        samples.begin());
+    if (loudest >= kHistory) {
+        TruePeak before, after;
+        before.add(samples.data(), loudest);
+        after.prime(samples.data() + loudest - kHistory);
+        after.add(samples.data() + loudest, samples.size() - loudest);
+        after.merge(before);
+        EXPECT_EQ(after.peak(), whole.peak()) << "cut at " << loudest;
+    }
+
+    float samplePeak = 0.0f;
+    for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
+    TruePeak reaching;
+    reaching.reach(samplePeak);
+    reaching.add(samples.data(), samples.size());
+    EXPECT_EQ(reaching.peak(), whole.peak());
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSkipping, ::testing::ValuesIn(skippingCases()),
                          [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,32 @@ TEST(FileSource, AnyMixOfReadsAndSeeksGivesTheFilesBytes) {
         ASSERT_EQ(file->Read(got.data(), count), memory.Read(expected.data(), count)) << step;
         ASSERT_EQ(got, expected) << step;
         ASSERT_EQ(file->Tell(), memory.Tell()) << step;
+    }
+}
+
+// Small reads one after another fill the buffer a little, then more each
+// time, up to its size; after a seek it starts small again. The bytes are the
+// file's all the way.
+TEST(FileSource, SmallReadsInARowGiveTheFilesBytes) {
+    Bytes bytes(4 * kStreamBufferSize + 777);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 11));
+    TempDir dir;
+    const std::string path = dir.file("bytes.bin");
+    ASSERT_TRUE(WriteBytesTo(path, bytes));
+    auto file = FileSource::Open(path);
+    ASSERT_NE(file, nullptr);
+    for (std::int64_t start : {std::int64_t{0}, std::int64_t{3 * kStreamBufferSize / 2}}) {
+        ASSERT_TRUE(file->Seek(start));
+        std::size_t at = static_cast<std::size_t>(start);
+        for (std::size_t count = 1; at < bytes.size(); count = count % 61 + 1) {
+            unsigned char got[64];
+            const std::size_t n = file->Read(got, count);
+            ASSERT_EQ(n, std::min(count, bytes.size() - at)) << at;
+            ASSERT_TRUE(std::equal(got, got + n, bytes.begin() + static_cast<std::ptrdiff_t>(at))) << at;
+            at += n;
+        }
+        unsigned char past = 0;
+        EXPECT_EQ(file->Read(&past, 1), 0u);
     }
 }
 
