@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/cascade_lanes.h"
+#include "report/high_pass.h"
 #include "report/k_weighting.h"
 #include "report/true_peak.h"
 
@@ -25,12 +26,13 @@ std::vector<float> noise(std::size_t count, float level, unsigned seed) {
     return out;
 }
 
+// range(0): the path; range(1): 0 the loudness filter, 1 the LFE's high pass.
 void CascadeLanes(benchmark::State& state) {
     const auto path = static_cast<wexlo::LanePath>(state.range(0));
     wexlo::KWeighting filter;
     std::string error;
     filter.design(48000, error);
-    const wexlo::Cascade cascade = filter.cascade();
+    const wexlo::Cascade cascade = state.range(1) == 0 ? filter.cascade() : wexlo::HighPass(120.0, 48000.0).cascade();
     std::vector<std::vector<float>> lanes;
     std::array<const float*, wexlo::kCascadeLanes> x{};
     for (std::size_t k = 0; k < wexlo::kCascadeLanes; ++k) {
@@ -45,19 +47,20 @@ void CascadeLanes(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * wexlo::kCascadeLanes));
 }
-BENCHMARK(CascadeLanes)->Arg(static_cast<int>(wexlo::LanePath::Best))->Arg(static_cast<int>(wexlo::LanePath::Plain));
+BENCHMARK(CascadeLanes)->ArgsProduct({{static_cast<int>(wexlo::LanePath::Best), static_cast<int>(wexlo::LanePath::Plain)}, {0, 1}});
 
+// range(0): 0 noise throughout, where most runs must be oversampled; 1 a
+// loud start, then noise 40 dB down, where most can be skipped.
 void TruePeakOf(benchmark::State& state) {
-    const float level = state.range(0) == 0 ? 0.1f : 0.001f;
-    const std::vector<float> loud = noise(kFrames, 0.3f, 7);
-    const std::vector<float> signal = noise(kFrames, level, 8);
+    const std::vector<float> loud = noise(kFrames, 0.1f, 7);
+    const std::vector<float> signal = noise(kFrames, state.range(0) == 0 ? 0.1f : 0.001f, 8);
     for (auto _ : state) {
         wexlo::TruePeak meter;
-        meter.add(loud.data(), 64);  // a peak to measure the rest against
+        meter.add(loud.data(), 4096);
         meter.add(signal.data(), signal.size());
         benchmark::DoNotOptimize(meter.peak());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (kFrames + 4096)));
 }
 BENCHMARK(TruePeakOf)->Arg(0)->Arg(1);
 

@@ -69,6 +69,10 @@ void runPlainUnfused(const Cascade& c, CascadeState* states, const float* const*
 
 #define WEXLO_FMA_TARGET __attribute__((target("avx2,fma")))
 
+// Instants of all lanes that one pass of a section covers before the next
+// section's pass: its outputs stay in the first-level cache.
+constexpr std::size_t kStretch = 256;
+
 struct Lanes4 {
     __m256d s1, s2, t1, t2, sum;
 };
@@ -76,17 +80,6 @@ struct Lanes4 {
 struct Coefficients {
     __m256d fb0, fb1, fb2, fa1, fa2, sb0, sb1, sb2, sa1, sa2;  // the a's negated
 };
-
-// The plain loop's operations, in its order, on four lanes.
-WEXLO_FMA_TARGET inline void step(const Coefficients& k, Lanes4& l, __m256d v) {
-    const __m256d mid = _mm256_fmadd_pd(k.fb0, v, l.s1);
-    l.s1 = _mm256_fmadd_pd(k.fa1, mid, _mm256_fmadd_pd(k.fb1, v, l.s2));
-    l.s2 = _mm256_fmadd_pd(k.fa2, mid, _mm256_mul_pd(k.fb2, v));
-    const __m256d out = _mm256_fmadd_pd(k.sb0, mid, l.t1);
-    l.t1 = _mm256_fmadd_pd(k.sa1, out, _mm256_fmadd_pd(k.sb1, mid, l.t2));
-    l.t2 = _mm256_fmadd_pd(k.sa2, out, _mm256_mul_pd(k.sb2, mid));
-    l.sum = _mm256_fmadd_pd(out, out, l.sum);
-}
 
 WEXLO_FMA_TARGET Lanes4 load(const CascadeState* st) {
     return {_mm256_set_pd(st[3].s1, st[2].s1, st[1].s1, st[0].s1), _mm256_set_pd(st[3].s2, st[2].s2, st[1].s2, st[0].s2),
@@ -121,29 +114,50 @@ WEXLO_FMA_TARGET inline void instants(const float* const* x, std::size_t i, __m2
     out[3] = _mm256_cvtps_pd(r3);
 }
 
+WEXLO_FMA_TARGET inline __m256d firstSection(const Coefficients& k, __m256d& s1, __m256d& s2, __m256d v) {
+    const __m256d out = _mm256_fmadd_pd(k.fb0, v, s1);
+    s1 = _mm256_fmadd_pd(k.fa1, out, _mm256_fmadd_pd(k.fb1, v, s2));
+    s2 = _mm256_fmadd_pd(k.fa2, out, _mm256_mul_pd(k.fb2, v));
+    return out;
+}
+
+WEXLO_FMA_TARGET inline void secondSection(const Coefficients& k, Lanes4& l, __m256d mid) {
+    const __m256d out = _mm256_fmadd_pd(k.sb0, mid, l.t1);
+    l.t1 = _mm256_fmadd_pd(k.sa1, out, _mm256_fmadd_pd(k.sb1, mid, l.t2));
+    l.t2 = _mm256_fmadd_pd(k.sa2, out, _mm256_mul_pd(k.sb2, mid));
+    l.sum = _mm256_fmadd_pd(out, out, l.sum);
+}
+
+// Both sections in double precision, in two passes over a stretch like
+// runSingleFirst: the first section of all sixteen lanes, then the second.
 WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, const float* const* x,
                                        double* squares, std::size_t count) {
     const Coefficients k{_mm256_set1_pd(c.first.b0),   _mm256_set1_pd(c.first.b1),   _mm256_set1_pd(c.first.b2),
                          _mm256_set1_pd(-c.first.a1),  _mm256_set1_pd(-c.first.a2),  _mm256_set1_pd(c.second.b0),
                          _mm256_set1_pd(c.second.b1),  _mm256_set1_pd(c.second.b2),  _mm256_set1_pd(-c.second.a1),
                          _mm256_set1_pd(-c.second.a2)};
-    // Two groups of four lanes at a time, all the way: their states stay in
-    // registers, and each group's next step overlaps the other's.
+    constexpr std::size_t kGroups = kCascadeLanes / 4;
+    Lanes4 lanes[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) lanes[g] = load(states + 4 * g);
+    alignas(32) double mids[kStretch][kCascadeLanes];
     std::size_t i = 0;
-    for (std::size_t g = 0; g < kCascadeLanes; g += 8) {
-        Lanes4 a = load(states + g), b = load(states + g + 4);
-        for (i = 0; i + 4 <= count; i += 4) {
-            __m256d va[4], vb[4];
-            instants(x + g, i, va);
-            instants(x + g + 4, i, vb);
-            for (int t = 0; t < 4; ++t) {
-                step(k, a, va[t]);
-                step(k, b, vb[t]);
+    while (i + 4 <= count) {
+        const std::size_t stretch = std::min(kStretch, (count - i) / 4 * 4);
+        for (std::size_t j = 0; j < stretch; j += 4) {
+            for (std::size_t g = 0; g < kGroups; ++g) {
+                __m256d v[4];
+                instants(x + 4 * g, i + j, v);
+                for (std::size_t t = 0; t < 4; ++t) {
+                    _mm256_store_pd(mids[j + t] + 4 * g, firstSection(k, lanes[g].s1, lanes[g].s2, v[t]));
+                }
             }
         }
-        store(a, states + g, squares + g);
-        store(b, states + g + 4, squares + g + 4);
+        for (std::size_t j = 0; j < stretch; ++j) {
+            for (std::size_t g = 0; g < kGroups; ++g) secondSection(k, lanes[g], _mm256_load_pd(mids[j] + 4 * g));
+        }
+        i += stretch;
     }
+    for (std::size_t g = 0; g < kGroups; ++g) store(lanes[g], states + 4 * g, squares + 4 * g);
     return i;
 }
 
@@ -153,8 +167,6 @@ WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, c
 // kept in order of instants, then the second on four registers of four
 // doubles. Each pass's states fit the registers, and its groups of lanes do
 // not wait on each other.
-constexpr std::size_t kStretch = 256;
-
 struct SingleFirst {
     __m256 b0, b1, b2, a1, a2;  // the a's negated
     __m256d a1High, a2High;     // of the second section, negated
