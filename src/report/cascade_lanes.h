@@ -1,9 +1,10 @@
 #pragma once
-// Two biquads in cascade (transposed direct form II), run over eight lanes at
-// once: each lane its own signal, state and sum of the squares of its output.
-// A single filter spends most of its time waiting on its own last output; the
-// lanes are pieces of one long signal (or of two), so eight such waits overlap,
-// four lanes to a register where the machine has AVX2.
+// Two biquads in cascade (transposed direct form II), run over sixteen lanes
+// at once: each lane its own signal, state and sum of the squares of its
+// output. A single filter spends most of its time waiting on its own last
+// output; the lanes are pieces of one long signal (or of two), so sixteen such
+// waits overlap, four lanes to a register of doubles (eight of floats) where
+// the machine has AVX2.
 //
 // Each lane's arithmetic is the plain loop's for that lane, step for step,
 // each product rounded together with its sum (fused multiply-adds), so both

@@ -5,14 +5,15 @@
 // below and above 120 Hz instead), of the source the step energies of its two
 // channels.
 //
-// The file is read in one pass as up to eight pieces side by side (a plan of
-// pieces, planPieces), whose filters run together in vector registers. Each
-// piece after the first starts its filters half a second early, on the
-// samples before it, with nothing counted: by then the filter has forgotten
-// that it started from silence (its state decays by e^-100 and more), so the
-// figures are those of one filter over the whole file to within rounding.
-// The plan depends on the file's length and rate only, so a file gives the
-// same figures bit for bit however and whenever it is measured.
+// The file is read in one pass as up to sixteen pieces side by side (eight of
+// the source's two channels; a plan of pieces, planPieces), whose filters run
+// together in vector registers (runCascadeLanes). Each piece after the first
+// starts its filters half a second early, on the samples before it, with
+// nothing counted: by then the filter has forgotten that it started from
+// silence (its state decays by e^-100 and more), so the figures are those of
+// one filter over the whole file to within rounding. The plan depends on the
+// file's length and rate only, so a file gives the same figures bit for bit
+// however and whenever it is measured.
 
 #include <array>
 #include <atomic>
