@@ -89,6 +89,17 @@ bool BlockReader::skip(std::uint64_t frames, std::string& error) {
     return true;
 }
 
+bool BlockReader::openChannel(const std::string& path, const std::string& name, std::string& error) {
+    if (path.empty()) {
+        error = name + ": no file given";
+        return false;
+    }
+    if (!open(path, name, error)) return false;
+    if (channels() == 1) return true;
+    error = name + ": " + path + " has " + std::to_string(channels()) + " channels; a channel file is mono";
+    return false;
+}
+
 bool BlockReader::readStereo(float* left, float* right, std::size_t frames, std::string& error) {
     if (interleaved_.size() < 2 * frames) interleaved_.resize(2 * frames);
     if (!read(interleaved_.data(), frames, error)) return false;

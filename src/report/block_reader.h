@@ -33,6 +33,10 @@ public:
     // A stereo file split into two buffers.
     bool readStereo(float* left, float* right, std::size_t frames, std::string& error);
 
+    // Opens channel file `path` of the set, named `name` ("FL" ...) in error
+    // texts: it must be given and mono.
+    bool openChannel(const std::string& path, const std::string& name, std::string& error);
+
 private:
     WaveFile file_;
     ByteSource* source_ = nullptr;  // the file as the WAV layer reads it

@@ -33,15 +33,7 @@ bool measureCrossStretch(const UpmixFiles& files, std::size_t stretch, CrossSums
     std::array<BlockReader, 6> readers;
     std::uint64_t total = 0;
     for (std::size_t c : kCrossChannels) {
-        if (files.channels[c].empty()) {
-            error = std::string(kUpmixChannelNames[c]) + ": no file given";
-            return false;
-        }
-        if (!readers[c].open(files.channels[c], kUpmixChannelNames[c], error)) return false;
-        if (readers[c].channels() != 1) {
-            error = std::string(kUpmixChannelNames[c]) + ": not a mono file";
-            return false;
-        }
+        if (!readers[c].openChannel(files.channels[c], kUpmixChannelNames[c], error)) return false;
         total = std::max(total, readers[c].frames());
     }
     std::optional<SourceInput> source;

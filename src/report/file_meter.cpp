@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kReadFrames = 16384;  // of a piece at a time
 const std::array<float, std::max(kReadFrames, kReportBlockFrames)> kSilence{};
-constexpr std::size_t kHistory = TruePeak::kTaps - 1;
+constexpr std::size_t kHistory = TruePeak::kHistory;
 
 // The frames from `position` to `total` in pieces that end where the blocks of
 // a whole-length pass would end, so that a file gone on with silence is summed
@@ -37,17 +37,7 @@ public:
             source_.emplace();
             return source_->open(*source, error);
         }
-        const std::string name = kUpmixChannelNames[channel];
-        if (path.empty()) {
-            error = name + ": no file given";
-            return false;
-        }
-        if (!mono_.open(path, name, error)) return false;
-        if (mono_.channels() != 1) {
-            error = name + ": " + path + " has " + std::to_string(mono_.channels()) + " channels; a channel file is mono";
-            return false;
-        }
-        return true;
+        return mono_.openChannel(path, kUpmixChannelNames[channel], error);
     }
     std::uint32_t sampleRate() const { return source_ ? source_->sampleRate() : mono_.sampleRate(); }
     std::uint64_t frames() const { return source_ ? source_->frames() : mono_.frames(); }
@@ -249,9 +239,7 @@ void FileMeter::measure(const std::atomic<bool>& stop) {
     for (std::size_t c = 0; c < lanes.size(); ++c) {
         std::vector<double> steps;
         for (const Piece& piece : pieces) steps.insert(steps.end(), piece.steps[c].begin(), piece.steps[c].end());
-        const CascadeState& s = endStates[c];
-        lanes[c].resume(std::move(steps), {s.s1, s.s2, s.t1, s.t2}, frames_, (last.end - last.begin) % step,
-                        last.squares[c]);
+        lanes[c].resume(std::move(steps), endStates[c], frames_, (last.end - last.begin) % step, last.squares[c]);
     }
     if (highPass_) highPass_->resume(endStates[0]);
     truePeak = last.truePeak;

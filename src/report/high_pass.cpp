@@ -1,7 +1,6 @@
 #include "report/high_pass.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 
 namespace wexlo {
@@ -27,43 +26,35 @@ HighPass::HighPass(double cornerHz, double sampleRate) {
     // The two sections of a 4th-order Butterworth: q = 1 / (2 cos(k pi / 8)), k = 1, 3.
     const double qs[2] = {1.0 / (2.0 * std::cos(std::numbers::pi / 8.0)),
                           1.0 / (2.0 * std::cos(3.0 * std::numbers::pi / 8.0))};
+    Biquad* const sections[2] = {&sections_.first, &sections_.second};
     for (int i = 0; i < 2; ++i) {
         const auto c = section(cornerHz, sampleRate, qs[i]);
-        stages_[i] = Biquad{c.b0, c.b1, c.b2, c.a1, c.a2};
+        *sections[i] = Biquad{c.b0, c.b1, c.b2, c.a1, c.a2};
     }
 }
 
-Cascade HighPass::cascade() const {
-    const Biquad& a = stages_[0];
-    const Biquad& b = stages_[1];
-    return {{a.b0, a.b1, a.b2, a.a1, a.a2}, {b.b0, b.b1, b.b2, b.a1, b.a2}};
-}
+Cascade HighPass::cascade() const { return sections_; }
 
-void HighPass::resume(const CascadeState& state) {
-    stages_[0].z1 = state.s1, stages_[0].z2 = state.s2;
-    stages_[1].z1 = state.t1, stages_[1].z2 = state.t2;
-}
+void HighPass::resume(const CascadeState& state) { state_ = state; }
 
 double HighPass::filterEnergy(const float* input, std::size_t count) {
-    Biquad s0 = stages_[0];
-    Biquad s1 = stages_[1];
+    const Biquad a = sections_.first, b = sections_.second;
+    double s1 = state_.s1, s2 = state_.s2, t1 = state_.t1, t2 = state_.t2;
     double energy = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const double x = input[i];
-        const double y0 = s0.b0 * x + s0.z1;
-        s0.z1 = s0.b1 * x - s0.a1 * y0 + s0.z2;
-        s0.z2 = s0.b2 * x - s0.a2 * y0;
-        const double y1 = s1.b0 * y0 + s1.z1;
-        s1.z1 = s1.b1 * y0 - s1.a1 * y1 + s1.z2;
-        s1.z2 = s1.b2 * y0 - s1.a2 * y1;
+        const double y0 = a.b0 * x + s1;
+        s1 = a.b1 * x - a.a1 * y0 + s2;
+        s2 = a.b2 * x - a.a2 * y0;
+        const double y1 = b.b0 * y0 + t1;
+        t1 = b.b1 * y0 - b.a1 * y1 + t2;
+        t2 = b.b2 * y0 - b.a2 * y1;
         energy += y1 * y1;
     }
     // A decayed state is set to zero, so that a long silent end does not run on denormal numbers.
-    for (Biquad* s : {&s0, &s1}) {
-        if (std::fabs(s->z1) < 1e-30 && std::fabs(s->z2) < 1e-30) s->z1 = s->z2 = 0.0;
-    }
-    stages_[0] = s0;
-    stages_[1] = s1;
+    if (std::fabs(s1) < 1e-30 && std::fabs(s2) < 1e-30) s1 = s2 = 0.0;
+    if (std::fabs(t1) < 1e-30 && std::fabs(t2) < 1e-30) t1 = t2 = 0.0;
+    state_ = {s1, s2, t1, t2};
     return energy;
 }
 

@@ -7,7 +7,6 @@
 // An IIR costs a few operations a sample in the streaming pass, where a
 // brick-wall split by FFT would need overlapping blocks.
 
-#include <array>
 #include <cstddef>
 
 #include "report/cascade_lanes.h"
@@ -27,11 +26,8 @@ public:
     void resume(const CascadeState& state);
 
 private:
-    struct Biquad {
-        double b0, b1, b2, a1, a2;
-        double z1 = 0.0, z2 = 0.0;  // transposed direct form II state
-    };
-    std::array<Biquad, 2> stages_;
+    Cascade sections_;
+    CascadeState state_;  // transposed direct form II: s1, s2 of the first section, t1, t2 of the second
 };
 
 }  // namespace wexlo

@@ -52,63 +52,26 @@ Cascade KWeighting::cascade() const {
     // The shelf's poles lie at a radius of about 0.85 at 48 kHz: single
     // precision does for it. The high pass's, at 0.995, would amplify
     // single-precision rounding some 40000 times near 0 Hz: double.
-    return {{shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2},
-            {highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2},
-            true};
+    return {shelf, highPass, true};
 }
 
-namespace {
-
-// Transposed direct form II, both stages, for N channels side by side: each
-// channel's arithmetic is the same as alone, in the same order, and the
-// states live in registers. The high pass's numerator is 1, -2, 1: those
-// products are exact, written out so that they cost nothing.
-template <std::size_t N>
-void filterSideBySide(const KWeighting& filter, KWeighting::State* const* states, const float* const* x,
-                      double* squares, std::size_t count) {
-    const KWeighting::Biquad s = filter.shelf, h = filter.highPass;
-    double s1[N], s2[N], t1[N], t2[N], sum[N];
-    const float* in[N];
-    for (std::size_t k = 0; k < N; ++k) {
-        s1[k] = states[k]->s1, s2[k] = states[k]->s2, t1[k] = states[k]->t1, t2[k] = states[k]->t2;
-        sum[k] = 0.0;
-        in[k] = x[k];
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t k = 0; k < N; ++k) {
-            const double v = in[k][i];
-            const double mid = s.b0 * v + s1[k];
-            s1[k] = s.b1 * v - s.a1 * mid + s2[k];
-            s2[k] = s.b2 * v - s.a2 * mid;
-            const double out = mid + t1[k];
-            t1[k] = -2.0 * mid - h.a1 * out + t2[k];
-            t2[k] = mid - h.a2 * out;
-            sum[k] += out * out;
-        }
-    }
-    for (std::size_t k = 0; k < N; ++k) {
-        *states[k] = {s1[k], s2[k], t1[k], t2[k]};
-        squares[k] = sum[k];
-    }
-}
-
-}  // namespace
-
+// Transposed direct form II, both stages. The high pass's numerator is 1,
+// -2, 1: those products are exact, written out so that they cost nothing.
 double KWeighting::squares(State& state, const float* x, std::size_t count) const {
-    State* states[1] = {&state};
-    double sum = 0.0;
-    filterSideBySide<1>(*this, states, &x, &sum, count);
-    return sum;
-}
-
-void KWeighting::squaresSideBySide(std::size_t lanes, State* const* states, const float* const* x, double* squares,
-                                   std::size_t count) const {
-    // Pairs: the two filters' latencies overlap; four at once would not
-    // fit the registers and run slower per channel.
-    for (; lanes >= 2; lanes -= 2, states += 2, x += 2, squares += 2) {
-        filterSideBySide<2>(*this, states, x, squares, count);
+    const Biquad s = shelf, h = highPass;
+    double s1 = state.s1, s2 = state.s2, t1 = state.t1, t2 = state.t2, sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = x[i];
+        const double mid = s.b0 * v + s1;
+        s1 = s.b1 * v - s.a1 * mid + s2;
+        s2 = s.b2 * v - s.a2 * mid;
+        const double out = mid + t1;
+        t1 = -2.0 * mid - h.a1 * out + t2;
+        t2 = mid - h.a2 * out;
+        sum += out * out;
     }
-    if (lanes == 1) filterSideBySide<1>(*this, states, x, squares, count);
+    state = {s1, s2, t1, t2};
+    return sum;
 }
 
 std::size_t stepFramesAt(std::uint32_t sampleRate) {
@@ -148,29 +111,6 @@ void StepEnergies::add(const float* x, std::size_t count) {
         const std::size_t n = std::min(count - done, stepFrames_ - stepFilled_);
         squares_ += filter_->squares(state_, x + done, n);
         advance(n);
-        done += n;
-    }
-}
-
-void StepEnergies::addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
-                                 std::size_t lanesCount) {
-    constexpr std::size_t kMost = 8;
-    KWeighting::State* states[kMost];
-    const float* at[kMost];
-    double sums[kMost];
-    for (std::size_t done = 0; done < count;) {
-        StepEnergies& first = *lanes[0];
-        const std::size_t n = std::min(count - done, first.stepFrames_ - first.stepFilled_);
-        for (std::size_t from = 0; from < lanesCount; from += kMost) {
-            const std::size_t width = std::min(kMost, lanesCount - from);
-            for (std::size_t k = 0; k < width; ++k) {
-                states[k] = &lanes[from + k]->state_;
-                at[k] = x[from + k] + done;
-            }
-            first.filter_->squaresSideBySide(width, states, at, sums, n);
-            for (std::size_t k = 0; k < width; ++k) lanes[from + k]->squares_ += sums[k];
-        }
-        for (std::size_t k = 0; k < lanesCount; ++k) lanes[k]->advance(n);
         done += n;
     }
 }

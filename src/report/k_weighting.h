@@ -1,9 +1,8 @@
 #pragma once
 // The K-weighting of BS.1770 (a high shelf, then a high pass) and the sums of
-// squares of its output over 100 ms steps, one channel at a time or two side
-// by side. The filter runs in double precision; a channel's figures are the
-// same whichever way it is run, alone, paired, or split into blocks at the
-// same places.
+// squares of its output over 100 ms steps. One channel at a time here, in
+// double precision (the gates, the silence after a short file); many at once
+// through runCascadeLanes (cascade()).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +14,6 @@
 namespace wexlo {
 
 struct KWeighting {
-    struct Biquad {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    };
     Biquad shelf, highPass;
     std::uint32_t sampleRate = 0;  // the coefficients are those of this rate
 
@@ -27,17 +23,10 @@ struct KWeighting {
     // products round with their sums, so the last bits differ from squares()).
     Cascade cascade() const;
 
-    // The filter states of one channel.
-    struct State {
-        double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
-    };
+    // The filter states of one channel: the shelf's, then the high pass's.
+    using State = CascadeState;
     // Filters `count` samples and returns the sum of the squares of the output.
     double squares(State& state, const float* x, std::size_t count) const;
-    // The same for `lanes` channels at once, each with its own state, samples
-    // and sum: their filters run side by side, which costs little more than
-    // one, as each filter mostly waits on its own last output.
-    void squaresSideBySide(std::size_t lanes, State* const* states, const float* const* x, double* squares,
-                           std::size_t count) const;
 };
 
 // The frames of a 100 ms step at `sampleRate`.
@@ -51,9 +40,6 @@ public:
     void start(const KWeighting& filter, std::size_t stepFrames);
 
     void add(const float* x, std::size_t count);
-    // Several channels in step (inStep), side by side.
-    static void addSideBySide(StepEnergies* const* lanes, const float* const* x, std::size_t count,
-                              std::size_t lanesCount);
 
     // Takes over where a pass over the first `position` frames left off:
     // `steps` complete, `squares` summed of the `stepFilled` frames after
@@ -62,10 +48,6 @@ public:
                 std::size_t stepFilled, double squares);
 
     std::uint64_t position() const { return position_; }
-    // Whether two channels can be run side by side: the same filter, steps and place.
-    static bool inStep(const StepEnergies& a, const StepEnergies& b) {
-        return a.filter_->sampleRate == b.filter_->sampleRate && a.stepFrames_ == b.stepFrames_ && a.position_ == b.position_;
-    }
     const std::vector<double>& steps() const { return steps_; }
 
 private:

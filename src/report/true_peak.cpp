@@ -31,7 +31,7 @@ TruePeak::Phases designPhases() {
     return phases;
 }
 
-constexpr std::size_t kHistory = TruePeak::kTaps - 1;
+constexpr std::size_t kHistory = TruePeak::kHistory;
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 

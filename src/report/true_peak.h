@@ -22,7 +22,7 @@ public:
     // The next `count` samples of the channel.
     void add(const float* values, std::size_t count);
 
-    // Goes on from the kTaps - 1 samples in `history`, as a piece of a longer
+    // Goes on from the kHistory samples in `history`, as a piece of a longer
     // channel that starts after them; before any add.
     void prime(const float* history);
     // The channel is known to reach `level` (a sample's magnitude, say):
@@ -37,17 +37,18 @@ public:
 
     static constexpr std::size_t kPhases = 4;
     static constexpr std::size_t kTaps = 12;  // per phase
+    static constexpr std::size_t kHistory = kTaps - 1;  // samples before a block that its outputs read
     // Phase p estimates the signal a quarter sample times p after the input
     // sample 6 taps back; phase 0 is that sample itself.
     using Phases = std::array<std::array<float, kTaps>, kPhases>;
     static const Phases kCoefficients;
 
 private:
-    // Runs of outputs over `count` samples after the kTaps - 1 in front of `window`.
+    // Runs of outputs over `count` samples after the kHistory in front of `window`.
     void addRuns(const float* window, std::size_t count);
     void addRun(const float* window, std::size_t count);
 
-    std::array<float, kTaps - 1> history_{};  // the last samples before the next block
+    std::array<float, kHistory> history_{};  // the last samples before the next block
     float peak_ = 0.0f;
     bool skipQuiet_ = true;
 };

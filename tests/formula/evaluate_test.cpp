@@ -35,9 +35,7 @@ TEST(OperandTable, NamesFilesExactlyAsWritten) {
 class Evaluation : public testing::RunFixture {
 protected:
     void SetUp() override {
-        fields.inputFL = dir.file("l.wav");
-        fields.inputFR = dir.file("r.wav");
-        fields.outputPath = dir.file("movie.wav");
+        nameMonoSet();
         testing::writePcm(fields.inputFL, 1, 8000, 16, {1000, 2000});
         testing::writePcm(fields.inputFR, 1, 8000, 16, {3000, 4000});
         state.channelProgressStart = 0.0f;

@@ -12,11 +12,7 @@ namespace {
 
 class EvaluationPlanning : public testing::RunFixture {
 protected:
-    void SetUp() override {
-        fields.inputFL = dir.file("l.wav");
-        fields.inputFR = dir.file("r.wav");
-        fields.outputPath = dir.file("movie.wav");
-    }
+    void SetUp() override { nameMonoSet(); }
 
     std::optional<EvaluationPlan> plan(const std::string& formula, ChannelOutcomes* outcomes = nullptr) {
         EXPECT_TRUE(convertToPolish(state, messages, formula)) << formula;

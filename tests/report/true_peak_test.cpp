@@ -168,7 +168,7 @@ TEST_P(TruePeakSkipping, TheSameInAnyBlocksAndInPiecesStartedFromTheirHistory) {
     }
     EXPECT_EQ(blocks.peak(), whole.peak());
 
-    constexpr std::size_t kHistory = TruePeak::kTaps - 1;
+    constexpr std::size_t kHistory = TruePeak::kHistory;
     for (std::size_t pieces : {2u, 3u, 7u}) {
         TruePeak merged;
         const std::size_t length = samples.size() / pieces + 1;

@@ -18,6 +18,13 @@ protected:
     ScriptedMessages messages;
     RecordingRunner runner;
     RunContext context{state, fields, log, messages, runner};
+
+    // The left and right inputs l.wav and r.wav and the output movie.wav, in the folder.
+    void nameMonoSet() {
+        fields.inputFL = dir.file("l.wav");
+        fields.inputFR = dir.file("r.wav");
+        fields.outputPath = dir.file("movie.wav");
+    }
 };
 
 }  // namespace wexlo::testing
