@@ -1,9 +1,11 @@
 #pragma once
 // The figures that need several files at once: the fold-down against the
-// source and the correlation of the surrounds. Streaming passes over the files
-// once all they read are final: sums only, no filters. The length is cut into
-// stretches summed apart and added in order, so that two threads can share
-// them and the figures stay the same whichever thread summed which.
+// source and the correlation of the surrounds. Usually summed in the joint
+// reading of the five files (CrossSetMeter); these streaming passes, sums only
+// and no filters, take the sets it cannot read together (files of different
+// lengths, say). The length is cut into stretches summed apart and added in
+// order, so that two threads can share them and the figures stay the same
+// whichever thread summed which.
 
 #include <atomic>
 #include <cstddef>

@@ -38,8 +38,9 @@ ReportSession::~ReportSession() {
     if (thread_.joinable()) thread_.join();
 }
 
+// The source and the LFE are measured alone; the others wait for the cross passes.
 void ReportSession::add(std::unique_ptr<FileMeter> meter) {
-    waiting_.push_back({Work::File, meter.get(), 0});
+    if (meter->isSource() || meter.get() == channelMeters_[kLfeChannel]) waiting_.push_back({Work::File, meter.get(), 0});
     meters_.push_back(std::move(meter));
 }
 
@@ -64,12 +65,43 @@ void ReportSession::queueCrossPasses() {
     crossFiles_ = files_;
     crossFiles_.channels[kLfeChannel].clear();
     crossQueued_ = true;
-    for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
+    for (std::size_t part = 0; part < kCrossSetParts; ++part) waiting_.push_back({Work::Set, nullptr, part});
+}
+
+void ReportSession::measureSet(std::size_t part) {
+    std::call_once(setOpened_, [this] {
+        std::array<FileMeter*, std::size(kCrossChannels)> meters{};
+        for (std::size_t m = 0; m < meters.size(); ++m) meters[m] = channelMeters_[kCrossChannels[m]];
+        auto set = std::make_unique<CrossSetMeter>(meters, crossFiles_);
+        if (set->open()) {
+            setMeter_ = std::move(set);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            for (FileMeter* meter : meters) waiting_.push_back({Work::File, meter, 0});
+            for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
+        }
+        changed_.notify_all();
+    });
+    if (!setMeter_) return;
+    setMeter_->measure(part, stop_);
+    {
+        std::lock_guard lock(mutex_);
+        if (++setPartsDone_ < kCrossSetParts) return;
+    }
+    std::string reason;
+    setMeter_->conclude(cross_[0], reason);
+    if (!reason.empty()) crossError_[0] = reason;
 }
 
 void ReportSession::measure(const Job& job) {
     if (job.work == Work::File) {
         job.meter->measure(stop_);
+        return;
+    }
+    if (job.work == Work::Set) {
+        measureSet(job.stretch);
         return;
     }
     std::string reason;
@@ -78,11 +110,11 @@ void ReportSession::measure(const Job& job) {
     }
 }
 
-bool ReportSession::measureWaiting(const std::array<Work, 2>& preference, std::unique_lock<std::mutex>& lock) {
-    auto job = waiting_.end();
-    for (Work work : preference) {
-        job = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& waiting) { return waiting.work == work; });
-        if (job != waiting_.end()) break;
+bool ReportSession::measureWaiting(bool crossFirst, std::unique_lock<std::mutex>& lock) {
+    auto job = waiting_.begin();
+    if (crossFirst) {
+        const auto cross = std::find_if(waiting_.begin(), waiting_.end(), [](const Job& waiting) { return waiting.work == Work::Cross; });
+        if (cross != waiting_.end()) job = cross;
     }
     if (job == waiting_.end()) return false;
     const Job taken = *job;
@@ -96,15 +128,15 @@ bool ReportSession::measureWaiting(const std::array<Work, 2>& preference, std::u
     return true;
 }
 
-// The session's thread takes the files first, in the order they were
-// announced: the cross passes can be cut into stretches for two threads to
-// share, a file's pieces cannot.
+// The session's thread takes the jobs in the order they came; finish() takes
+// the cross passes first: they are cut into stretches for two threads to
+// share, a file's pieces are not.
 void ReportSession::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
         if (stop_) return;
-        measureWaiting({Work::File, Work::Cross}, lock);
+        measureWaiting(false, lock);
     }
 }
 
@@ -118,10 +150,14 @@ std::optional<UpmixReport> ReportSession::finish(std::string& error) {
         return std::nullopt;
     }
     changed_.notify_all();
-    // This thread takes what the session's thread leaves, the cross passes first.
-    while (measureWaiting({Work::Cross, Work::File}, lock)) {
+    // This thread takes what the session's thread leaves, the cross passes
+    // first, until nothing waits and nothing is being measured: a joint
+    // reading that cannot be leaves jobs behind when it ends.
+    for (;;) {
+        if (measureWaiting(true, lock)) continue;
+        if (busy_ == 0) break;
+        changed_.wait(lock);
     }
-    changed_.wait(lock, [this] { return busy_ == 0; });
     std::optional<std::string> crossError;
     CrossSums cross = cross_[0];
     for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) {

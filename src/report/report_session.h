@@ -1,11 +1,11 @@
 #pragma once
-// The report of a run, measured while the run goes on: each channel file as
-// soon as the run says it is final, the source from the start, on a thread of
-// the session's own. What needs several files at once, and the gates of the
-// loudness, are left for later: the cross passes as soon as the channels they
-// read are final (the LFE is not among them), the gates for finish(), which
-// also takes on whatever is still waiting, on the caller's thread, so that
-// two cores share the rest.
+// The report of a run, measured while the run goes on, on a thread of the
+// session's own: the source from the start; FL, FR, FC, SL and SR together
+// with the cross sums, in one reading of each, once all five are final; the
+// LFE as soon as it is. The gates of the loudness are left for finish(), which
+// also takes on whatever is still waiting, on the caller's thread, so that two
+// cores share the rest. Files the joint reading cannot take (of different
+// lengths, say) are measured one by one, and the cross sums in stretches.
 //
 // A run that fails or is cancelled simply drops its session: the destructor
 // stops the thread at its next block.
@@ -49,18 +49,22 @@ public:
     std::optional<UpmixReport> finish(std::string& error);
 
 private:
-    enum class Work { File, Cross };
+    enum class Work { File, Set, Cross };
     struct Job {
         Work work;
         FileMeter* meter;     // of a file
-        std::size_t stretch;  // of the cross passes
+        std::size_t stretch;  // of the cross passes, or part of the joint reading
     };
 
     void loop();
-    // Takes the next job waiting of the first kind in `preference` there is,
-    // measures it with the lock released; false when nothing was waiting.
-    bool measureWaiting(const std::array<Work, 2>& preference, std::unique_lock<std::mutex>& lock);
+    // Takes the first job waiting, or with `crossFirst` the first of the cross
+    // passes if there is one, and measures it with the lock released; false
+    // when nothing was waiting.
+    bool measureWaiting(bool crossFirst, std::unique_lock<std::mutex>& lock);
     void measure(const Job& job);
+    // Part `part` of the five files and the cross sums together; or, when they
+    // cannot be, queues the files one by one and the cross passes in stretches.
+    void measureSet(std::size_t part);
     void add(std::unique_ptr<FileMeter> meter);
     // Once the channels the cross passes read are all announced, queues them.
     void queueCrossPasses();
@@ -74,6 +78,9 @@ private:
     std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
     bool finishing_ = false;
+    std::once_flag setOpened_;
+    std::unique_ptr<CrossSetMeter> setMeter_;  // once opened, unless the files cannot be read together
+    std::size_t setPartsDone_ = 0;
     std::array<CrossSums, kCrossStretches> cross_;
     std::array<std::optional<std::string>, kCrossStretches> crossError_;
     std::atomic<bool> stop_{false};

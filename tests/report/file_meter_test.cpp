@@ -15,6 +15,7 @@
 
 #include "report/block_reader.h"
 #include "report/source_input.h"
+#include "signals.h"
 #include "temp_dir.h"
 #include "wav_samples.h"
 
@@ -63,14 +64,6 @@ TEST(PlanPieces, CoversTheFileInWholeStepsWithFewWarmUps) {
             ASSERT_GE(frames / plan.pieces, 3 * plan.warmUp);
         }
     }
-}
-
-std::vector<int> noise(double rms, std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::normal_distribution<double> gauss(0.0, rms * 32767.0);
-    std::vector<int> out(count);
-    for (int& s : out) s = static_cast<int>(std::clamp(std::lround(gauss(random)), -32768L, 32767L));
-    return out;
 }
 
 std::vector<int> tones(std::uint32_t rate, std::size_t count, std::initializer_list<double> hz, double amplitude) {

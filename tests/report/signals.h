@@ -1,9 +1,11 @@
 #pragma once
 // Test signals as 16-bit samples, and the six files of a set written from them.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,16 @@ inline std::vector<int> sine(double amplitude, double hz, double seconds, double
         out[i] = static_cast<int>(std::lround(amplitude * 32767.0 *
                                               std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate + phase)));
     }
+    return out;
+}
+
+// Gaussian noise of `rms` (a fraction of full scale), clipped to 16 bits; the
+// same samples for the same seed.
+inline std::vector<int> noise(double rms, std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, rms * 32767.0);
+    std::vector<int> out(count);
+    for (int& s : out) s = static_cast<int>(std::clamp(std::lround(gauss(random)), -32768L, 32767L));
     return out;
 }
 
