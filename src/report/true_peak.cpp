@@ -35,22 +35,24 @@ constexpr std::size_t kHistory = TruePeak::kHistory;
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 
-// A bound on the magnitude of any output of the filter as computed, per unit
-// of the largest input magnitude M under its taps. An output of phase p is
-// y = sum over j of c[j] x[j], so |y| <= G M with G the largest sum of |c[j]|
-// over the phases. In float, the 12 products and 12 additions each round by
-// at most u = 2^-24, so the computed |y| <= G M (1 + u)^24 < G M (1 + 2^-19);
-// G summed in float is below the exact G by less than 12 u. Scaling the float
-// sum by 1 + 2^-16 covers both with room: the bound times M never falls
-// below a computed output.
-float largestGain() {
-    float gain = 0.0f;
-    for (const auto& phase : TruePeak::kCoefficients) {
+// A bound on the magnitude of any output of phase p as computed, per unit of
+// the largest input magnitude M under its taps. An output of phase p is
+// y = sum over j of c[j] x[j], so |y| <= G M with G the sum of |c[j]|. In
+// float, the 12 products and 12 additions each round by at most u = 2^-24,
+// so the computed |y| <= G M (1 + u)^24 < G M (1 + 2^-19); G summed in float
+// is below the exact G by less than 12 u. Scaling the float sum by 1 + 2^-16
+// covers both with room: the bound times M never falls below a computed
+// output. The half-sample phase has the largest G (about 1.92, against 1.67
+// for the quarter-sample ones), so a run loud enough for it is often too
+// quiet for the others.
+std::array<float, TruePeak::kPhases> phaseGains() {
+    std::array<float, TruePeak::kPhases> gains{};
+    for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
         float sum = 0.0f;
-        for (float c : phase) sum += std::fabs(c);
-        gain = std::max(gain, sum);
+        for (float c : TruePeak::kCoefficients[p]) sum += std::fabs(c);
+        gains[p] = sum * (1.0f + 1.0f / 65536.0f);
     }
-    return gain * (1.0f + 1.0f / 65536.0f);
+    return gains;
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ float largestGain() {
 const TruePeak::Phases TruePeak::kCoefficients = designPhases();
 
 namespace {
-const float kGain = largestGain();
+const std::array<float, TruePeak::kPhases> kPhaseGains = phaseGains();
+const float kGain = *std::max_element(kPhaseGains.begin(), kPhaseGains.end());
 }  // namespace
 
 TruePeak::TruePeak(bool skipQuiet) : skipQuiet_(skipQuiet) {}
@@ -93,21 +96,23 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
         // down by at most u, which the margin of kGain covers too.)
         if (skipQuiet_ && largest * kGain <= peak_) continue;
         peak_ = std::max(peak_, largest);
-        addRun(at, n);
+        addRun(at, n, largest);
     }
 }
 
 // Output k of a phase is the sum over the taps j of c[j] * x[k - j], in that
 // order; with the history in front, x[k - j] is window[k + kHistory - j].
 // Eight outputs at a time, each summed in a register.
-WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count) {
+WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count, float largest) {
     using Floats = float __attribute__((vector_size(8 * sizeof(float))));
     using Bits = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
     constexpr std::size_t kWidth = 8;
     // Phase 0 gives the samples themselves, already in the peak.
     for (std::size_t p = 1; p < kPhases; ++p) {
+        // A phase none of whose outputs can pass the peak so far is skipped too.
+        if (skipQuiet_ && largest * kPhaseGains[p] <= peak_) continue;
         const auto& phase = kCoefficients[p];
-        Floats largest{};
+        Floats loudest{};
         std::size_t k = 0;
         for (; k + kWidth <= count; k += kWidth) {
             Floats sum{};
@@ -121,10 +126,10 @@ WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count
             bits &= 0x7fffffff;
             Floats magnitude;
             std::memcpy(&magnitude, &bits, sizeof magnitude);
-            largest = magnitude > largest ? magnitude : largest;  // as std::max: a NaN leaves it
+            loudest = magnitude > loudest ? magnitude : loudest;  // as std::max: a NaN leaves it
         }
         float most = 0.0f;
-        for (std::size_t lane = 0; lane < kWidth; ++lane) most = std::max(most, largest[lane]);
+        for (std::size_t lane = 0; lane < kWidth; ++lane) most = std::max(most, loudest[lane]);
         for (; k < count; ++k) {
             float sum = 0.0f;
             for (std::size_t j = 0; j < kTaps; ++j) sum += phase[j] * window[kHistory - j + k];

@@ -46,7 +46,8 @@ public:
 private:
     // Runs of outputs over `count` samples after the kHistory in front of `window`.
     void addRuns(const float* window, std::size_t count);
-    void addRun(const float* window, std::size_t count);
+    // `largest`: the largest magnitude in the window.
+    void addRun(const float* window, std::size_t count, float largest);
 
     std::array<float, kHistory> history_{};  // the last samples before the next block
     float peak_ = 0.0f;
