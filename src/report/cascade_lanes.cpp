@@ -273,6 +273,13 @@ struct FlushDenormals {};
 
 #endif
 
+#ifdef WEXLO_X86
+// What the machine can do, found as the program loads rather than at the
+// first call, which two threads may make at once.
+const bool kFused = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
+const bool kVectors = kFused && __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
@@ -281,9 +288,7 @@ void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* 
     std::size_t done = 0;
     for (std::size_t k = 0; k < kCascadeLanes; ++k) squares[k] = 0.0;
 #ifdef WEXLO_X86
-    static const bool fused = __builtin_cpu_supports("fma");
-    static const bool vectors = fused && __builtin_cpu_supports("avx2");
-    if (vectors && path == LanePath::Best) {
+    if (kVectors && path == LanePath::Best) {
         const Biquad& second = cascade.second;
         const bool unitHighPass = second.b0 == 1.0 && second.b1 == -2.0 && second.b2 == 1.0;
         if (cascade.firstInSingle && unitHighPass) {
@@ -292,7 +297,7 @@ void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* 
             done = runVector(cascade, states, x, squares, count);
         }
     }
-    if (fused) {
+    if (kFused) {
         runPlainFused(cascade, states, x, squares, done, count);
         return;
     }

@@ -69,22 +69,30 @@ void ReportSession::queueCrossPasses() {
 }
 
 void ReportSession::measureSet(std::size_t part) {
-    std::call_once(setOpened_, [this] {
-        std::array<FileMeter*, std::size(kCrossChannels)> meters{};
-        for (std::size_t m = 0; m < meters.size(); ++m) meters[m] = channelMeters_[kCrossChannels[m]];
-        auto set = std::make_unique<CrossSetMeter>(meters, crossFiles_);
-        if (set->open()) {
-            setMeter_ = std::move(set);
-            return;
+    {
+        std::unique_lock lock(mutex_);
+        if (setStep_ == SetStep::Waiting) {
+            // The first part to start opens the files, with the lock released.
+            setStep_ = SetStep::Opening;
+            lock.unlock();
+            std::array<FileMeter*, std::size(kCrossChannels)> meters{};
+            for (std::size_t m = 0; m < meters.size(); ++m) meters[m] = channelMeters_[kCrossChannels[m]];
+            auto set = std::make_unique<CrossSetMeter>(meters, crossFiles_);
+            const bool together = set->open();
+            lock.lock();
+            if (together) {
+                setMeter_ = std::move(set);
+                setStep_ = SetStep::Open;
+            } else {
+                setStep_ = SetStep::Apart;
+                for (FileMeter* meter : meters) waiting_.push_back({Work::File, meter, 0});
+                for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
+            }
+            changed_.notify_all();
         }
-        {
-            std::lock_guard lock(mutex_);
-            for (FileMeter* meter : meters) waiting_.push_back({Work::File, meter, 0});
-            for (std::size_t stretch = 0; stretch < kCrossStretches; ++stretch) waiting_.push_back({Work::Cross, nullptr, stretch});
-        }
-        changed_.notify_all();
-    });
-    if (!setMeter_) return;
+        changed_.wait(lock, [this] { return setStep_ != SetStep::Opening; });
+        if (setStep_ == SetStep::Apart) return;
+    }
     setMeter_->measure(part, stop_);
     {
         std::lock_guard lock(mutex_);

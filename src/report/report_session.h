@@ -78,8 +78,11 @@ private:
     std::deque<Job> waiting_;
     std::size_t busy_ = 0;  // batches being measured
     bool finishing_ = false;
-    std::once_flag setOpened_;
-    std::unique_ptr<CrossSetMeter> setMeter_;  // once opened, unless the files cannot be read together
+    // The joint reading: waiting for its first part, being opened, open, or
+    // left to the passes file by file (the files cannot be read together).
+    enum class SetStep { Waiting, Opening, Open, Apart };
+    SetStep setStep_ = SetStep::Waiting;
+    std::unique_ptr<CrossSetMeter> setMeter_;  // once open
     std::size_t setPartsDone_ = 0;
     std::array<CrossSums, kCrossStretches> cross_;
     std::array<std::optional<std::string>, kCrossStretches> crossError_;

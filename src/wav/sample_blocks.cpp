@@ -18,6 +18,11 @@ using namespace sample_convert;
 namespace {
 
 #ifdef WEXLO_AVX2_WORDS
+// What the machine can do, found as the program loads rather than at the
+// first call, which two threads may make at once.
+const bool kAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool kSsse3 = __builtin_cpu_supports("ssse3");
+
 // Eight values limited to -1..+1 (NaN becoming 0 first, so that min and max
 // limit exactly as the selects do), widened, multiplied by `scale` and
 // truncated: the same double-precision operations as ValueToWord and
@@ -108,8 +113,7 @@ __attribute__((target("ssse3"))) std::size_t PackInt24Shuffled(const std::int32_
 
 bool HasShuffles() {
 #ifdef WEXLO_AVX2_WORDS
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    return ssse3;
+    return kSsse3;
 #else
     return false;
 #endif
@@ -191,8 +195,7 @@ WEXLO_VECTOR_CLONES void ValuesToBytes(const float* values, unsigned char* raw, 
 
 void ValuesToWords(const float* values, unsigned char* raw, std::size_t count) {
 #ifdef WEXLO_AVX2_WORDS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (kAvx2) {
         ValuesToWordsAvx2(values, raw, count);
         return;
     }
@@ -230,8 +233,7 @@ namespace {
 // How many leading values the AVX2 loop has done (0 without AVX2).
 std::size_t QuantizeIntegersQuickly(float* values, std::size_t count, float full) {
 #ifdef WEXLO_AVX2_WORDS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return QuantizeIntegersAvx2(values, count, full);
+    if (kAvx2) return QuantizeIntegersAvx2(values, count, full);
 #endif
     static_cast<void>(values);
     static_cast<void>(count);
