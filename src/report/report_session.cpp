@@ -38,7 +38,8 @@ ReportSession::~ReportSession() {
     if (thread_.joinable()) thread_.join();
 }
 
-// The source and the LFE are measured alone; the others wait for the cross passes.
+// The source and the LFE are measured alone, at once; the other five wait
+// until all of them are made, to be read together (queueCrossPasses).
 void ReportSession::add(std::unique_ptr<FileMeter> meter) {
     if (meter->isSource() || meter.get() == channelMeters_[kLfeChannel]) waiting_.push_back({Work::File, meter.get(), 0});
     meters_.push_back(std::move(meter));
