@@ -5,6 +5,7 @@
 #include "report/file_meter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -195,6 +196,35 @@ TEST(CrossSetMeter, LeavesSetsItCannotReadTogether) {
             EXPECT_EQ(meter->peak.peak, 0.0f);
         }
     }
+}
+
+// A file cut short after the joint reading opened it: its meter says why, in
+// whichever part met the cut, and the cross sums are left as they were.
+TEST(CrossSetMeter, AFileThatCannotBeReadToItsEndIsReportedOnItsMeter) {
+    TempDir dir;
+    UpmixFiles files;
+    std::array<std::unique_ptr<FileMeter>, 5> owned;
+    std::array<FileMeter*, 5> meters{};
+    for (std::size_t m = 0; m < 5; ++m) {
+        files.channels[kFive[m]] = dir.file("ch" + std::to_string(m) + ".wav");
+        writePcm(files.channels[kFive[m]], 1, 48000, 16, noise(0.1, 40 * 48000, static_cast<unsigned>(m)));
+        owned[m] = std::make_unique<FileMeter>(kFive[m], files.channels[kFive[m]]);
+        meters[m] = owned[m].get();
+    }
+    CrossSetMeter set(meters, files);
+    ASSERT_TRUE(set.open());
+    // SL (the fourth of the five) loses its last ten seconds.
+    ASSERT_EQ(::truncate(files.channels[4].c_str(), 44 + 2 * 30 * 48000), 0);
+    std::atomic<bool> stop{false};
+    for (std::size_t part = 0; part < kCrossSetParts; ++part) set.measure(part, stop);
+    CrossSums cross;
+    cross.frames = 7;
+    std::string crossError;
+    set.conclude(cross, crossError);
+    EXPECT_EQ(crossError, "");
+    EXPECT_EQ(cross.frames, 7u);
+    EXPECT_NE(owned[3]->error().find("SL: couldn't read"), std::string::npos) << owned[3]->error();
+    for (std::size_t m : {0, 1, 2, 4}) EXPECT_EQ(owned[m]->error(), "") << m;
 }
 
 }  // namespace
