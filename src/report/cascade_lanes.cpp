@@ -282,6 +282,24 @@ const bool kVectors = kFused && __builtin_cpu_supports("avx2");
 
 }  // namespace
 
+// Transposed direct form II, both sections.
+double runCascadeInDouble(const Cascade& cascade, CascadeState& state, const float* x, std::size_t count) {
+    const Biquad a = cascade.first, b = cascade.second;
+    double s1 = state.s1, s2 = state.s2, t1 = state.t1, t2 = state.t2, sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = x[i];
+        const double mid = a.b0 * v + s1;
+        s1 = a.b1 * v - a.a1 * mid + s2;
+        s2 = a.b2 * v - a.a2 * mid;
+        const double out = b.b0 * mid + t1;
+        t1 = b.b1 * mid - b.a1 * out + t2;
+        t2 = b.b2 * mid - b.a2 * out;
+        sum += out * out;
+    }
+    state = {s1, s2, t1, t2};
+    return sum;
+}
+
 void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
                      std::size_t count, LanePath path) {
     [[maybe_unused]] FlushDenormals flush;

@@ -39,6 +39,13 @@ struct CascadeState {
 
 inline constexpr std::size_t kCascadeLanes = 16;
 
+// One lane in plain double precision, both sections, whatever
+// `firstInSingle` says, each product rounded apart from its sum: the
+// reference the lanes are held against, and the filter of the few samples a
+// pass leaves (the gates, the silence after a short file). Returns the sum of
+// the squares of the output.
+double runCascadeInDouble(const Cascade& cascade, CascadeState& state, const float* x, std::size_t count);
+
 enum class LanePath { Best, Plain };
 
 // Filters `count` samples of each of the kCascadeLanes lanes (x[k] and

@@ -38,23 +38,10 @@ Cascade HighPass::cascade() const { return sections_; }
 void HighPass::resume(const CascadeState& state) { state_ = state; }
 
 double HighPass::filterEnergy(const float* input, std::size_t count) {
-    const Biquad a = sections_.first, b = sections_.second;
-    double s1 = state_.s1, s2 = state_.s2, t1 = state_.t1, t2 = state_.t2;
-    double energy = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double x = input[i];
-        const double y0 = a.b0 * x + s1;
-        s1 = a.b1 * x - a.a1 * y0 + s2;
-        s2 = a.b2 * x - a.a2 * y0;
-        const double y1 = b.b0 * y0 + t1;
-        t1 = b.b1 * y0 - b.a1 * y1 + t2;
-        t2 = b.b2 * y0 - b.a2 * y1;
-        energy += y1 * y1;
-    }
+    const double energy = runCascadeInDouble(sections_, state_, input, count);
     // A decayed state is set to zero, so that a long silent end does not run on denormal numbers.
-    if (std::fabs(s1) < 1e-30 && std::fabs(s2) < 1e-30) s1 = s2 = 0.0;
-    if (std::fabs(t1) < 1e-30 && std::fabs(t2) < 1e-30) t1 = t2 = 0.0;
-    state_ = {s1, s2, t1, t2};
+    if (std::fabs(state_.s1) < 1e-30 && std::fabs(state_.s2) < 1e-30) state_.s1 = state_.s2 = 0.0;
+    if (std::fabs(state_.t1) < 1e-30 && std::fabs(state_.t2) < 1e-30) state_.t1 = state_.t2 = 0.0;
     return energy;
 }
 

@@ -55,23 +55,8 @@ Cascade KWeighting::cascade() const {
     return {shelf, highPass, true};
 }
 
-// Transposed direct form II, both stages. The high pass's numerator is 1,
-// -2, 1: those products are exact, written out so that they cost nothing.
 double KWeighting::squares(State& state, const float* x, std::size_t count) const {
-    const Biquad s = shelf, h = highPass;
-    double s1 = state.s1, s2 = state.s2, t1 = state.t1, t2 = state.t2, sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double v = x[i];
-        const double mid = s.b0 * v + s1;
-        s1 = s.b1 * v - s.a1 * mid + s2;
-        s2 = s.b2 * v - s.a2 * mid;
-        const double out = mid + t1;
-        t1 = -2.0 * mid - h.a1 * out + t2;
-        t2 = mid - h.a2 * out;
-        sum += out * out;
-    }
-    state = {s1, s2, t1, t2};
-    return sum;
+    return runCascadeInDouble({shelf, highPass, false}, state, x, count);
 }
 
 std::size_t stepFramesAt(std::uint32_t sampleRate) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,16 +13,30 @@
 namespace wexlo::testing {
 namespace {
 
+// A file of `size` bytes of a pattern that repeats only over long stretches,
+// written in `dir`: its bytes, and the file opened as a source (none when it
+// could not be written or opened).
+struct PatternFile {
+    Bytes bytes;
+    std::unique_ptr<FileSource> source;
+};
+
+PatternFile openPattern(const TempDir& dir, std::size_t size, std::size_t multiplier, unsigned shift) {
+    PatternFile file{Bytes(size), nullptr};
+    for (std::size_t i = 0; i < size; ++i) file.bytes[i] = static_cast<std::uint8_t>((i * multiplier) ^ (i >> shift));
+    const std::string path = dir.file("bytes.bin");
+    if (WriteBytesTo(path, file.bytes)) file.source = FileSource::Open(path);
+    return file;
+}
+
 // A file source serves small reads from its buffer and large ones straight
 // from the file; whatever the mix of reads and seeks, it gives the bytes the
 // memory source gives for the same contents.
 TEST(FileSource, AnyMixOfReadsAndSeeksGivesTheFilesBytes) {
-    Bytes bytes(3 * kStreamBufferSize + 12345);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
     TempDir dir;
-    const std::string path = dir.file("bytes.bin");
-    ASSERT_TRUE(WriteBytesTo(path, bytes));
-    auto file = FileSource::Open(path);
+    const PatternFile pattern = openPattern(dir, 3 * kStreamBufferSize + 12345, 131, 9);
+    const Bytes& bytes = pattern.bytes;
+    FileSource* const file = pattern.source.get();
     ASSERT_NE(file, nullptr);
     MemorySource memory(bytes.data(), bytes.size());
     EXPECT_EQ(file->Size(), memory.Size());
@@ -53,12 +68,10 @@ TEST(FileSource, AnyMixOfReadsAndSeeksGivesTheFilesBytes) {
 // time, up to its size; after a seek it starts small again. The bytes are the
 // file's all the way.
 TEST(FileSource, SmallReadsInARowGiveTheFilesBytes) {
-    Bytes bytes(4 * kStreamBufferSize + 777);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 11));
     TempDir dir;
-    const std::string path = dir.file("bytes.bin");
-    ASSERT_TRUE(WriteBytesTo(path, bytes));
-    auto file = FileSource::Open(path);
+    const PatternFile pattern = openPattern(dir, 4 * kStreamBufferSize + 777, 7, 11);
+    const Bytes& bytes = pattern.bytes;
+    FileSource* const file = pattern.source.get();
     ASSERT_NE(file, nullptr);
     for (std::int64_t start : {std::int64_t{0}, std::int64_t{3 * kStreamBufferSize / 2}}) {
         ASSERT_TRUE(file->Seek(start));
