@@ -1,7 +1,9 @@
 // The report's inner loops on their own, per sample of one channel: the
 // filters of the loudness meter run as lanes side by side (vector registers
-// and the plain loop), and the true-peak meter on noise, where little can be
-// skipped, and on a quiet tail, where most can.
+// and the plain loop), the true-peak meter on noise, where little can be
+// skipped, and on a quiet tail, where most can, and the sums over blocks
+// (peaks, the fold-down against the source, the surround correlation, the
+// LFE's energy).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include "report/cascade_lanes.h"
 #include "report/high_pass.h"
 #include "report/k_weighting.h"
+#include "report/set_sums.h"
 #include "report/true_peak.h"
 
 namespace {
@@ -63,6 +66,29 @@ void TruePeakOf(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (kFrames + 4096)));
 }
 BENCHMARK(TruePeakOf)->Arg(0)->Arg(1);
+
+// range(0): 0 peaks, 1 one side of the fold-down, 2 the correlation.
+void BlockSums(benchmark::State& state) {
+    std::vector<std::vector<float>> channels;
+    for (unsigned k = 0; k < 4; ++k) channels.push_back(noise(kFrames, 0.1f, 20 + k));
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            wexlo::PeakSums sums;
+            sums.add(channels[0].data(), kFrames);
+            benchmark::DoNotOptimize(sums);
+        } else if (state.range(0) == 1) {
+            wexlo::FoldDownSums sums;
+            sums.addSide(channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data(), kFrames);
+            benchmark::DoNotOptimize(sums);
+        } else {
+            wexlo::CorrelationSums sums;
+            sums.add(channels[0].data(), channels[1].data(), kFrames);
+            benchmark::DoNotOptimize(sums);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+BENCHMARK(BlockSums)->DenseRange(0, 2);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "report/file_meter.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/vector_clones.h"
@@ -44,9 +45,10 @@ private:
     std::optional<SourceInput> source_;
 };
 
-// One piece of a file and what has been measured of it.
+// One piece of a file and what has been measured of it. Its reading and
+// buffers are held only while its part runs (see MeterPass::run).
 struct Piece {
-    Reader reader;
+    std::unique_ptr<Reader> reader;
     PeakSums peak;
     TruePeak truePeak;
     std::array<float, kHistory> recent{};  // the last samples of the warm-up, for the true peak
@@ -120,10 +122,10 @@ public:
         member.pieces = std::vector<Piece>(plan_.pieces);
         for (std::size_t k = 0; k < plan_.pieces; ++k) {
             Piece& piece = member.pieces[k];
-            for (std::size_t c = 0; c < member.width; ++c) piece.buffers[c].resize(kReadFrames);
             const std::uint64_t from = k == 0 ? 0 : begin(k) - plan_.warmUp;
-            if (!piece.reader.open(meter.source_, meter.channel_, meter.path, meter.error_) ||
-                !piece.reader.skip(from, meter.error_)) {
+            piece.reader = std::make_unique<Reader>();
+            if (!piece.reader->open(meter.source_, meter.channel_, meter.path, meter.error_) ||
+                !piece.reader->skip(from, meter.error_)) {
                 return false;
             }
         }
@@ -140,9 +142,9 @@ public:
         foldDown_ = foldDown;
         for (std::size_t k = 0; foldDown && k < plan_.pieces; ++k) {
             CrossPiece& piece = crossPieces_[k];
-            for (std::vector<float>& buffer : piece.buffers) buffer.resize(kReadFrames);
+            piece.source = std::make_unique<SourceInput>();
             // It reads what is counted only, none of the warm-up.
-            if (!piece.source.open(files, error) || !piece.source.skip(begin(k), error)) return false;
+            if (!piece.source->open(files, error) || !piece.source->skip(begin(k), error)) return false;
         }
         return true;
     }
@@ -152,6 +154,12 @@ public:
     bool run(std::size_t part, const std::atomic<bool>& stop) {
         const std::size_t first = part * perPart_;
         const std::size_t last = std::min(plan_.pieces, first + perPart_);
+        // Memory that is touched for the first time costs more than the
+        // reading itself on some machines, so a part holds buffers and readings
+        // only while it runs: a thread's next part, or the next file it
+        // measures, finds that memory again.
+        hold(first, last);
+        const Release release{*this, first, last};
         // Lane i is channel c of piece k of a file, in groups of kCascadeLanes;
         // lanes past the last run on silence.
         std::vector<Lane> lanes;
@@ -264,9 +272,38 @@ private:
         std::size_t member, piece, channel;
     };
     struct CrossPiece {
-        SourceInput source;
+        std::unique_ptr<SourceInput> source;
         std::array<std::vector<float>, 2> buffers;
         CrossSums sums;
+    };
+
+    // Buffers for pieces [first, last) of every file and of the cross sums.
+    void hold(std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            for (Member& member : members_) {
+                for (std::size_t c = 0; c < member.width; ++c) member.pieces[k].buffers[c].resize(kReadFrames);
+            }
+            if (!crossPieces_.empty() && foldDown_) {
+                for (std::vector<float>& buffer : crossPieces_[k].buffers) buffer.resize(kReadFrames);
+            }
+        }
+    }
+    // Pieces [first, last) are read no more: their buffers and readings go.
+    struct Release {
+        MeterPass& pass;
+        std::size_t first, last;
+        ~Release() {
+            for (std::size_t k = first; k < last; ++k) {
+                for (Member& member : pass.members_) {
+                    member.pieces[k].reader.reset();
+                    member.pieces[k].buffers = {};
+                }
+                if (!pass.crossPieces_.empty()) {
+                    pass.crossPieces_[k].source.reset();
+                    pass.crossPieces_[k].buffers = {};
+                }
+            }
+        }
     };
 
     std::uint64_t begin(std::size_t k) const { return k * plan_.length; }
@@ -286,7 +323,7 @@ private:
                 for (std::size_t c = 0; c < member.width; ++c) std::fill_n(piece.buffers[c].data(), n, 0.0f);
                 continue;
             }
-            if (!piece.reader.read(piece.buffers[0].data(), piece.buffers[1].data(), n, error)) return false;
+            if (!piece.reader->read(piece.buffers[0].data(), piece.buffers[1].data(), n, error)) return false;
             if (source) continue;
             const float* values = piece.buffers[0].data();
             if (!counting) {
@@ -342,7 +379,7 @@ private:
             if (foldDown_) {
                 float* left = piece.buffers[0].data();
                 float* right = piece.buffers[1].data();
-                if (!piece.source.read(left, right, n, error)) return false;
+                if (!piece.source->read(left, right, n, error)) return false;
                 piece.sums.foldDown.addSide(channel(kFl), channel(kFc), channel(kSl), left, n);
                 piece.sums.foldDown.addSide(channel(kFr), channel(kFc), channel(kSr), right, n);
             }
