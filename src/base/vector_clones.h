@@ -1,11 +1,12 @@
 #pragma once
-// Loops written for SSE2 registers get a second copy for AVX2 on x86-64,
-// picked when the program loads, which handles twice as many values at once.
-// Both copies give the same bits: the same IEEE operations, no fused
-// multiply-add. GCC only: clang 14 compiles such functions for AVX2 alone,
-// without the default copy.
+// Loops written for SSE2 registers get copies for AVX2 and for AVX-512 on
+// x86-64, picked when the program loads, which handle two and four times as
+// many values at once. Every copy gives the same bits: the same IEEE
+// operations, never fused into a multiply-add (the build turns that off,
+// which AVX-512 would otherwise allow the compiler). GCC only: clang 14
+// compiles such functions for AVX2 alone, without the default copy.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define WEXLO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define WEXLO_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define WEXLO_VECTOR_CLONES
 #endif

@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "base/vector_clones.h"
 #include "report/block_reader.h"
+#include "report/set_sums.h"
 #include "report/source_input.h"
 
 namespace wexlo {
@@ -66,18 +66,6 @@ void keepRecent(std::array<float, kHistory>& recent, const float* x, std::size_t
     }
     std::copy(recent.begin() + static_cast<std::ptrdiff_t>(n), recent.end(), recent.begin());
     std::copy(x, x + n, recent.end() - static_cast<std::ptrdiff_t>(n));
-}
-
-// Four partial sums (frames i, i + 4, ...), so that the additions do not wait
-// on each other and the loop runs in vector registers.
-WEXLO_VECTOR_CLONES double sumOfSquares(const float* x, std::size_t n) {
-    double partial[4] = {};
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) partial[k] += static_cast<double>(x[i + k]) * x[i + k];
-    }
-    for (; i < n; ++i) partial[0] += static_cast<double>(x[i]) * x[i];
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
 }  // namespace

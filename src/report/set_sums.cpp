@@ -28,13 +28,15 @@ WEXLO_VECTOR_CLONES void PeakSums::add(const float* values, std::size_t count) {
 
 namespace {
 
-// Four frames at a time in vectors of four doubles, lane k summing the frames
-// k, k + 4, k + 8, ...: the additions no longer wait on each other, and each
-// lane's arithmetic is the one a plain loop would do for its frames. Where the
-// machine has no such registers the compiler splits them; it vectorises them
-// either way, which it may not do with the plain loop's reordered sums.
-using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
-using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+// Eight frames at a time in vectors of eight doubles, lane k summing the
+// frames k, k + 8, k + 16, ...: the additions no longer wait on each other,
+// and each lane's arithmetic is the one a plain loop would do for its frames.
+// The compiler keeps such a vector in one register of AVX-512, two of AVX2
+// or four of SSE2, the same bits in each; it vectorises them either way,
+// which it may not do with the plain loop's reordered sums.
+constexpr std::size_t kPartials = 8;
+using Doubles = double __attribute__((vector_size(kPartials * sizeof(double))));
+using Floats = float __attribute__((vector_size(kPartials * sizeof(float))));
 
 // Through a reference: a vector this wide as a return value would depend on the machine's calling convention.
 void load(Doubles& out, const float* at) {
@@ -43,13 +45,28 @@ void load(Doubles& out, const float* at) {
     out = __builtin_convertvector(values, Doubles);
 }
 
-double total(const Doubles& partials) { return (partials[0] + partials[1]) + (partials[2] + partials[3]); }
+// Halves added to halves.
+double total(const Doubles& partials) {
+    return ((partials[0] + partials[4]) + (partials[2] + partials[6])) +
+           ((partials[1] + partials[5]) + (partials[3] + partials[7]));
+}
 
 }  // namespace
 
+WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
+    Doubles partials{};
+    std::size_t i = 0;
+    for (; i + kPartials <= count; i += kPartials) {
+        Doubles x;
+        load(x, values + i);
+        partials += x * x;
+    }
+    for (; i < count; ++i) partials[0] += static_cast<double>(values[i]) * values[i];
+    return total(partials);
+}
+
 WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
                            std::size_t count) {
-    static_assert(kPartials == 4);
     Doubles blockDifference{}, blockSource{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
@@ -75,7 +92,6 @@ std::optional<double> FoldDownSums::errorDb() const {
 }
 
 WEXLO_VECTOR_CLONES void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
-    static_assert(kPartials == 4);
     Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {

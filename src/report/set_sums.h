@@ -1,7 +1,7 @@
 #pragma once
 // The report's own per-block arithmetic: peaks and clipped samples, the
-// fold-down against the source, and the sums behind the surround correlation.
-// Sums are kept in double precision over the whole length.
+// fold-down against the source, the sums behind the surround correlation and
+// the LFE's energy. Sums are kept in double precision over the whole length.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +26,6 @@ struct PeakSums {
 // -infinity; one that is silent where the source is not gives 0 dB.
 struct FoldDownSums {
     static constexpr double kGain = 0.707;
-    static constexpr std::size_t kPartials = 4;
     double difference = 0.0;
     double source = 0.0;
 
@@ -43,9 +42,11 @@ struct FoldDownSums {
     std::optional<double> errorDb() const;
 };
 
+// The sum of the squares of `count` samples, in double precision.
+double sumOfSquares(const float* values, std::size_t count);
+
 // Pearson's correlation coefficient of two channels.
 struct CorrelationSums {
-    static constexpr std::size_t kPartials = 4;
     double n = 0.0, x = 0.0, y = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
 
     void add(const float* first, const float* second, std::size_t count);
