@@ -1,6 +1,6 @@
 // The report's inner loops on their own, per sample of one channel: the
-// filters of the loudness meter run as lanes side by side (vector registers
-// and the plain loop), the true-peak meter on noise, where little can be
+// filters of the loudness meter run as lanes side by side (the widest vector
+// registers the machine has, AVX2's, and the plain loop), the true-peak meter on noise, where little can be
 // skipped, and on a quiet tail, where most can, and the sums over blocks
 // (peaks, the fold-down against the source, the surround correlation, the
 // LFE's energy).
@@ -50,7 +50,9 @@ void CascadeLanes(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * wexlo::kCascadeLanes));
 }
-BENCHMARK(CascadeLanes)->ArgsProduct({{static_cast<int>(wexlo::LanePath::Best), static_cast<int>(wexlo::LanePath::Plain)}, {0, 1}});
+BENCHMARK(CascadeLanes)->ArgsProduct({{static_cast<int>(wexlo::LanePath::Best), static_cast<int>(wexlo::LanePath::Avx2),
+                                        static_cast<int>(wexlo::LanePath::Plain)},
+                                       {0, 1}});
 
 // range(0): 0 noise throughout, where most runs must be oversampled; 1 a
 // loud start, then noise 40 dB down, where most can be skipped.

@@ -4,7 +4,16 @@
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12 warns of an unset value inside its own AVX-512 conversions, which
+// pass an undefined register as the lanes a mask would keep (none here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define WEXLO_X86 1
 #endif
 
@@ -249,6 +258,145 @@ WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* stat
     return i;
 }
 
+#define WEXLO_AVX512_TARGET __attribute__((target("avx512f,avx512dq,avx2,fma")))
+
+// runSingleFirst for registers of AVX-512, which hold all sixteen lanes of
+// the first section (floats) and eight of the second (doubles): both sections
+// fit the registers at once, so they run in one pass over the instants, each
+// instant's second section beside the next one's first (which waits on its
+// own last output). The same operations on each lane as runSingleFirst.
+struct SingleFirst512 {
+    __m512 b0, b1, b2, a1, a2;  // the a's negated
+    __m512d a1High, a2High;     // of the second section, negated
+};
+
+struct HighLanes8 {
+    __m512d t1, t2, sum;
+};
+
+WEXLO_AVX512_TARGET __m512 loadSingle16(const CascadeState* st, double CascadeState::*field) {
+    alignas(64) float values[16];
+    for (int k = 0; k < 16; ++k) values[k] = static_cast<float>(st[k].*field);
+    return _mm512_load_ps(values);
+}
+
+WEXLO_AVX512_TARGET void storeSingle16(__m512 v, CascadeState* st, double CascadeState::*field) {
+    alignas(64) float values[16];
+    _mm512_store_ps(values, v);
+    for (int k = 0; k < 16; ++k) st[k].*field = values[k];
+}
+
+WEXLO_AVX512_TARGET HighLanes8 loadHigh8(const CascadeState* st) {
+    alignas(64) double t1[8], t2[8];
+    for (int k = 0; k < 8; ++k) t1[k] = st[k].t1, t2[k] = st[k].t2;
+    return {_mm512_load_pd(t1), _mm512_load_pd(t2), _mm512_setzero_pd()};
+}
+
+WEXLO_AVX512_TARGET void storeHigh8(const HighLanes8& l, CascadeState* st, double* squares) {
+    alignas(64) double t1[8], t2[8], sum[8];
+    _mm512_store_pd(t1, l.t1), _mm512_store_pd(t2, l.t2), _mm512_store_pd(sum, l.sum);
+    for (int k = 0; k < 8; ++k) {
+        st[k].t1 = t1[k], st[k].t2 = t2[k];
+        squares[k] = sum[k];
+    }
+}
+
+WEXLO_AVX512_TARGET inline __m512 firstSection(const SingleFirst512& k, __m512& s1, __m512& s2, __m512 v) {
+    const __m512 out = _mm512_fmadd_ps(k.b0, v, s1);
+    s1 = _mm512_fmadd_ps(k.a1, out, _mm512_fmadd_ps(k.b1, v, s2));
+    s2 = _mm512_fmadd_ps(k.a2, out, _mm512_mul_ps(k.b2, v));
+    return out;
+}
+
+WEXLO_AVX512_TARGET inline void unitHighPass(const SingleFirst512& k, __m512d mid, HighLanes8& l) {
+    const __m512d out = _mm512_add_pd(mid, l.t1);
+    l.t1 = _mm512_fmadd_pd(k.a1High, out, _mm512_sub_pd(l.t2, _mm512_add_pd(mid, mid)));
+    l.t2 = _mm512_fmadd_pd(k.a2High, out, mid);
+    l.sum = _mm512_fmadd_pd(out, out, l.sum);
+}
+
+WEXLO_AVX512_TARGET std::size_t runSingleFirst512(const Cascade& c, CascadeState* states, const float* const* x,
+                                                  double* squares, std::size_t count) {
+    static_assert(kCascadeLanes == 16);
+    const SingleFirst512 k{_mm512_set1_ps(static_cast<float>(c.first.b0)),  _mm512_set1_ps(static_cast<float>(c.first.b1)),
+                           _mm512_set1_ps(static_cast<float>(c.first.b2)),  _mm512_set1_ps(static_cast<float>(-c.first.a1)),
+                           _mm512_set1_ps(static_cast<float>(-c.first.a2)), _mm512_set1_pd(-c.second.a1),
+                           _mm512_set1_pd(-c.second.a2)};
+    __m512 s1 = loadSingle16(states, &CascadeState::s1), s2 = loadSingle16(states, &CascadeState::s2);
+    HighLanes8 low = loadHigh8(states), high = loadHigh8(states + 8);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256 va[4], vb[4];
+        instants8(x, i, va);
+        instants8(x + 8, i, vb);
+        for (std::size_t t = 0; t < 4; ++t) {
+            const __m512 v = _mm512_insertf32x8(_mm512_castps256_ps512(va[t]), vb[t], 1);
+            const __m512 mid = firstSection(k, s1, s2, v);
+            unitHighPass(k, _mm512_cvtps_pd(_mm512_castps512_ps256(mid)), low);
+            unitHighPass(k, _mm512_cvtps_pd(_mm512_extractf32x8_ps(mid, 1)), high);
+        }
+    }
+    storeSingle16(s1, states, &CascadeState::s1), storeSingle16(s2, states, &CascadeState::s2);
+    storeHigh8(low, states, squares), storeHigh8(high, states + 8, squares + 8);
+    return i;
+}
+
+// runVector for registers of AVX-512: eight lanes to a register, both
+// sections in one pass over the instants, as in runSingleFirst512.
+struct Coefficients512 {
+    __m512d fb0, fb1, fb2, fa1, fa2, sb0, sb1, sb2, sa1, sa2;  // the a's negated
+};
+
+struct Lanes8 {
+    __m512d s1, s2, t1, t2, sum;
+};
+
+WEXLO_AVX512_TARGET Lanes8 loadLanes8(const CascadeState* st) {
+    alignas(64) double s1[8], s2[8];
+    for (int k = 0; k < 8; ++k) s1[k] = st[k].s1, s2[k] = st[k].s2;
+    const HighLanes8 second = loadHigh8(st);
+    return {_mm512_load_pd(s1), _mm512_load_pd(s2), second.t1, second.t2, second.sum};
+}
+
+WEXLO_AVX512_TARGET void storeLanes8(const Lanes8& l, CascadeState* st, double* squares) {
+    alignas(64) double s1[8], s2[8];
+    _mm512_store_pd(s1, l.s1), _mm512_store_pd(s2, l.s2);
+    for (int k = 0; k < 8; ++k) st[k].s1 = s1[k], st[k].s2 = s2[k];
+    storeHigh8({l.t1, l.t2, l.sum}, st, squares);
+}
+
+WEXLO_AVX512_TARGET inline void bothSections(const Coefficients512& k, Lanes8& l, __m512d v) {
+    const __m512d mid = _mm512_fmadd_pd(k.fb0, v, l.s1);
+    l.s1 = _mm512_fmadd_pd(k.fa1, mid, _mm512_fmadd_pd(k.fb1, v, l.s2));
+    l.s2 = _mm512_fmadd_pd(k.fa2, mid, _mm512_mul_pd(k.fb2, v));
+    const __m512d out = _mm512_fmadd_pd(k.sb0, mid, l.t1);
+    l.t1 = _mm512_fmadd_pd(k.sa1, out, _mm512_fmadd_pd(k.sb1, mid, l.t2));
+    l.t2 = _mm512_fmadd_pd(k.sa2, out, _mm512_mul_pd(k.sb2, mid));
+    l.sum = _mm512_fmadd_pd(out, out, l.sum);
+}
+
+WEXLO_AVX512_TARGET std::size_t runVector512(const Cascade& c, CascadeState* states, const float* const* x,
+                                             double* squares, std::size_t count) {
+    static_assert(kCascadeLanes == 16);
+    const Coefficients512 k{_mm512_set1_pd(c.first.b0),   _mm512_set1_pd(c.first.b1),   _mm512_set1_pd(c.first.b2),
+                            _mm512_set1_pd(-c.first.a1),  _mm512_set1_pd(-c.first.a2),  _mm512_set1_pd(c.second.b0),
+                            _mm512_set1_pd(c.second.b1),  _mm512_set1_pd(c.second.b2),  _mm512_set1_pd(-c.second.a1),
+                            _mm512_set1_pd(-c.second.a2)};
+    Lanes8 low = loadLanes8(states), high = loadLanes8(states + 8);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256 va[4], vb[4];
+        instants8(x, i, va);
+        instants8(x + 8, i, vb);
+        for (std::size_t t = 0; t < 4; ++t) {
+            bothSections(k, low, _mm512_cvtps_pd(va[t]));
+            bothSections(k, high, _mm512_cvtps_pd(vb[t]));
+        }
+    }
+    storeLanes8(low, states, squares), storeLanes8(high, states + 8, squares + 8);
+    return i;
+}
+
 // Only called where the machine has fused multiply-adds, so they are inlined.
 WEXLO_FMA_TARGET void runPlainFused(const Cascade& c, CascadeState* states, const float* const* x, double* squares,
                                     std::size_t from, std::size_t count) {
@@ -278,6 +426,7 @@ struct FlushDenormals {};
 // first call, which two threads may make at once.
 const bool kFused = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
 const bool kVectors = kFused && __builtin_cpu_supports("avx2");
+const bool kWideVectors = kVectors && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 #endif
 
 }  // namespace
@@ -306,11 +455,15 @@ void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* 
     std::size_t done = 0;
     for (std::size_t k = 0; k < kCascadeLanes; ++k) squares[k] = 0.0;
 #ifdef WEXLO_X86
-    if (kVectors && path == LanePath::Best) {
+    if (kVectors && path != LanePath::Plain) {
         const Biquad& second = cascade.second;
         const bool unitHighPass = second.b0 == 1.0 && second.b1 == -2.0 && second.b2 == 1.0;
-        if (cascade.firstInSingle && unitHighPass) {
+        if (cascade.firstInSingle && unitHighPass && kWideVectors && path == LanePath::Best) {
+            done = runSingleFirst512(cascade, states, x, squares, count);
+        } else if (cascade.firstInSingle && unitHighPass) {
             done = runSingleFirst(cascade, states, x, squares, count);
+        } else if (!cascade.firstInSingle && kWideVectors && path == LanePath::Best) {
+            done = runVector512(cascade, states, x, squares, count);
         } else if (!cascade.firstInSingle) {
             done = runVector(cascade, states, x, squares, count);
         }

@@ -4,7 +4,7 @@
 // output. A single filter spends most of its time waiting on its own last
 // output; the lanes are pieces of one long signal (or of two), so sixteen such
 // waits overlap, four lanes to a register of doubles (eight of floats) where
-// the machine has AVX2.
+// the machine has AVX2, eight (sixteen) where it has AVX-512.
 //
 // Each lane's arithmetic is the plain loop's for that lane, step for step,
 // each product rounded together with its sum (fused multiply-adds), so both
@@ -46,12 +46,13 @@ inline constexpr std::size_t kCascadeLanes = 16;
 // the squares of the output.
 double runCascadeInDouble(const Cascade& cascade, CascadeState& state, const float* x, std::size_t count);
 
-enum class LanePath { Best, Plain };
+enum class LanePath { Best, Avx2, Plain };
 
 // Filters `count` samples of each of the kCascadeLanes lanes (x[k] and
 // states[k] for lane k) and sets squares[k] to the sum of the squares of lane
-// k's output, summed in order. Plain: without vector registers, as on a
-// machine without AVX2 (for the tests).
+// k's output, summed in order. Avx2 and Plain (for the tests): AVX2 at most,
+// as on a machine without AVX-512, and without vector registers, as on one
+// without AVX2.
 void runCascadeLanes(const Cascade& cascade, CascadeState* states, const float* const* x, double* squares,
                      std::size_t count, LanePath path = LanePath::Best);
 

@@ -78,24 +78,29 @@ void PrintTo(const PathCase& row, std::ostream* out) { *out << row.name; }
 
 class CascadeLanesPaths : public ::testing::TestWithParam<PathCase> {};
 
+// Each vector path the machine has (AVX-512 as Best where it exists, AVX2)
+// against the plain loop.
 TEST_P(CascadeLanesPaths, VectorAndPlainGiveTheSameBits) {
     const PathCase& row = GetParam();
     const Cascade cascade = row.loudness ? kWeighting() : highPass();
     std::size_t total = 0;
     for (std::size_t count : row.calls) total += count;
     const auto lanes = laneSignals(total);
-    const LanesRun best = runInCalls(cascade, lanes, row.calls, LanePath::Best);
     const LanesRun plain = runInCalls(cascade, lanes, row.calls, LanePath::Plain);
-    for (std::size_t call = 0; call < row.calls.size(); ++call) {
-        for (std::size_t k = 0; k < kCascadeLanes; ++k) {
-            ASSERT_EQ(best.sums[call][k], plain.sums[call][k]) << "call " << call << " lane " << k;
+    for (const LanePath path : {LanePath::Best, LanePath::Avx2}) {
+        SCOPED_TRACE(path == LanePath::Best ? "best" : "avx2");
+        const LanesRun vector = runInCalls(cascade, lanes, row.calls, path);
+        for (std::size_t call = 0; call < row.calls.size(); ++call) {
+            for (std::size_t k = 0; k < kCascadeLanes; ++k) {
+                ASSERT_EQ(vector.sums[call][k], plain.sums[call][k]) << "call " << call << " lane " << k;
+            }
         }
-    }
-    for (std::size_t k = 0; k < kCascadeLanes; ++k) {
-        EXPECT_EQ(best.states[k].s1, plain.states[k].s1) << k;
-        EXPECT_EQ(best.states[k].s2, plain.states[k].s2) << k;
-        EXPECT_EQ(best.states[k].t1, plain.states[k].t1) << k;
-        EXPECT_EQ(best.states[k].t2, plain.states[k].t2) << k;
+        for (std::size_t k = 0; k < kCascadeLanes; ++k) {
+            EXPECT_EQ(vector.states[k].s1, plain.states[k].s1) << k;
+            EXPECT_EQ(vector.states[k].s2, plain.states[k].s2) << k;
+            EXPECT_EQ(vector.states[k].t1, plain.states[k].t1) << k;
+            EXPECT_EQ(vector.states[k].t2, plain.states[k].t2) << k;
+        }
     }
 }
 
