@@ -102,11 +102,12 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
 
 // Output k of a phase is the sum over the taps j of c[j] * x[k - j], in that
 // order; with the history in front, x[k - j] is window[k + kHistory - j].
-// Eight outputs at a time, each summed in a register.
+// Sixteen outputs at a time, each summed in its own lane: one register of
+// AVX-512, two of AVX2, the same bits.
 WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count, float largest) {
-    using Floats = float __attribute__((vector_size(8 * sizeof(float))));
-    using Bits = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
-    constexpr std::size_t kWidth = 8;
+    constexpr std::size_t kWidth = 16;
+    using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));
+    using Bits = std::int32_t __attribute__((vector_size(kWidth * sizeof(float))));
     // Phase 0 gives the samples themselves, already in the peak.
     for (std::size_t p = 1; p < kPhases; ++p) {
         // A phase none of whose outputs can pass the peak so far is skipped too.
