@@ -185,8 +185,23 @@ WEXLO_VECTOR_CLONES void BytesToValues(const unsigned char* raw, float* values, 
     for (std::size_t i = 0; i < count; ++i) values[i] = ByteToValue(raw[i]);
 }
 
+// Sixteen at a time in one vector type, which the AVX-512 copy holds in one
+// register (left to itself the compiler would use half of one): the same
+// conversion and quotient as WordToValue, value by value.
 WEXLO_VECTOR_CLONES void WordsToValues(const unsigned char* raw, float* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) values[i] = WordToValue(LoadWord(raw + 2 * i));
+    constexpr std::size_t kWidth = 16;
+    using Words = std::int16_t __attribute__((vector_size(kWidth * sizeof(std::int16_t))));
+    using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + kWidth <= count; i += kWidth) {
+            Words words;
+            std::memcpy(&words, raw + 2 * i, sizeof words);
+            const Floats quotients = __builtin_convertvector(words, Floats) / 32767.0f;
+            std::memcpy(values + i, &quotients, sizeof quotients);
+        }
+    }
+    for (; i < count; ++i) values[i] = WordToValue(LoadWord(raw + 2 * i));
 }
 
 WEXLO_VECTOR_CLONES void ValuesToBytes(const float* values, unsigned char* raw, std::size_t count) {
