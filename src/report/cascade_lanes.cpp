@@ -33,6 +33,18 @@ inline T multiplyAdd(T a, T b, T c) {
     }
 }
 
+// One field of consecutive lanes' states into an array of T that a vector
+// register loads, and back.
+template <typename T, std::size_t N>
+void gatherField(const CascadeState* st, double CascadeState::*field, T (&out)[N]) {
+    for (std::size_t k = 0; k < N; ++k) out[k] = static_cast<T>(st[k].*field);
+}
+
+template <typename T, std::size_t N>
+void scatterField(const T (&values)[N], CascadeState* st, double CascadeState::*field) {
+    for (std::size_t k = 0; k < N; ++k) st[k].*field = values[k];
+}
+
 // One lane from `from` to `count`: the reference arithmetic.
 template <typename First, bool kFused>
 __attribute__((always_inline)) inline void runPlainAs(const Cascade& c, CascadeState& state, const float* x,
@@ -98,18 +110,15 @@ WEXLO_FMA_TARGET Lanes4 load(const CascadeState* st) {
 
 // The second section's states and the sums only.
 WEXLO_FMA_TARGET void storeSecond(const Lanes4& l, CascadeState* st, double* squares) {
-    alignas(32) double t1[4], t2[4], sum[4];
-    _mm256_store_pd(t1, l.t1), _mm256_store_pd(t2, l.t2), _mm256_store_pd(sum, l.sum);
-    for (int k = 0; k < 4; ++k) {
-        st[k].t1 = t1[k], st[k].t2 = t2[k];
-        squares[k] = sum[k];
-    }
+    alignas(32) double t1[4], t2[4];
+    _mm256_store_pd(t1, l.t1), _mm256_store_pd(t2, l.t2), _mm256_storeu_pd(squares, l.sum);
+    scatterField(t1, st, &CascadeState::t1), scatterField(t2, st, &CascadeState::t2);
 }
 
 WEXLO_FMA_TARGET void store(const Lanes4& l, CascadeState* st, double* squares) {
     alignas(32) double s1[4], s2[4];
     _mm256_store_pd(s1, l.s1), _mm256_store_pd(s2, l.s2);
-    for (int k = 0; k < 4; ++k) st[k].s1 = s1[k], st[k].s2 = s2[k];
+    scatterField(s1, st, &CascadeState::s1), scatterField(s2, st, &CascadeState::s2);
     storeSecond(l, st, squares);
 }
 
@@ -210,14 +219,14 @@ WEXLO_FMA_TARGET inline void unitHighPass(const SingleFirst& k, __m256d mid, __m
 
 WEXLO_FMA_TARGET __m256 loadSingle(const CascadeState* st, double CascadeState::*field) {
     alignas(32) float values[8];
-    for (int k = 0; k < 8; ++k) values[k] = static_cast<float>(st[k].*field);
+    gatherField(st, field, values);
     return _mm256_load_ps(values);
 }
 
 WEXLO_FMA_TARGET void storeSingle(__m256 v, CascadeState* st, double CascadeState::*field) {
     alignas(32) float values[8];
     _mm256_store_ps(values, v);
-    for (int k = 0; k < 8; ++k) st[k].*field = values[k];
+    scatterField(values, st, field);
 }
 
 WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* states, const float* const* x,
@@ -276,29 +285,35 @@ struct HighLanes8 {
 
 WEXLO_AVX512_TARGET __m512 loadSingle16(const CascadeState* st, double CascadeState::*field) {
     alignas(64) float values[16];
-    for (int k = 0; k < 16; ++k) values[k] = static_cast<float>(st[k].*field);
+    gatherField(st, field, values);
     return _mm512_load_ps(values);
 }
 
 WEXLO_AVX512_TARGET void storeSingle16(__m512 v, CascadeState* st, double CascadeState::*field) {
     alignas(64) float values[16];
     _mm512_store_ps(values, v);
-    for (int k = 0; k < 16; ++k) st[k].*field = values[k];
+    scatterField(values, st, field);
+}
+
+WEXLO_AVX512_TARGET __m512d loadDouble8(const CascadeState* st, double CascadeState::*field) {
+    alignas(64) double values[8];
+    gatherField(st, field, values);
+    return _mm512_load_pd(values);
+}
+
+WEXLO_AVX512_TARGET void storeDouble8(__m512d v, CascadeState* st, double CascadeState::*field) {
+    alignas(64) double values[8];
+    _mm512_store_pd(values, v);
+    scatterField(values, st, field);
 }
 
 WEXLO_AVX512_TARGET HighLanes8 loadHigh8(const CascadeState* st) {
-    alignas(64) double t1[8], t2[8];
-    for (int k = 0; k < 8; ++k) t1[k] = st[k].t1, t2[k] = st[k].t2;
-    return {_mm512_load_pd(t1), _mm512_load_pd(t2), _mm512_setzero_pd()};
+    return {loadDouble8(st, &CascadeState::t1), loadDouble8(st, &CascadeState::t2), _mm512_setzero_pd()};
 }
 
 WEXLO_AVX512_TARGET void storeHigh8(const HighLanes8& l, CascadeState* st, double* squares) {
-    alignas(64) double t1[8], t2[8], sum[8];
-    _mm512_store_pd(t1, l.t1), _mm512_store_pd(t2, l.t2), _mm512_store_pd(sum, l.sum);
-    for (int k = 0; k < 8; ++k) {
-        st[k].t1 = t1[k], st[k].t2 = t2[k];
-        squares[k] = sum[k];
-    }
+    storeDouble8(l.t1, st, &CascadeState::t1), storeDouble8(l.t2, st, &CascadeState::t2);
+    _mm512_storeu_pd(squares, l.sum);
 }
 
 WEXLO_AVX512_TARGET inline __m512 firstSection(const SingleFirst512& k, __m512& s1, __m512& s2, __m512 v) {
@@ -352,16 +367,12 @@ struct Lanes8 {
 };
 
 WEXLO_AVX512_TARGET Lanes8 loadLanes8(const CascadeState* st) {
-    alignas(64) double s1[8], s2[8];
-    for (int k = 0; k < 8; ++k) s1[k] = st[k].s1, s2[k] = st[k].s2;
     const HighLanes8 second = loadHigh8(st);
-    return {_mm512_load_pd(s1), _mm512_load_pd(s2), second.t1, second.t2, second.sum};
+    return {loadDouble8(st, &CascadeState::s1), loadDouble8(st, &CascadeState::s2), second.t1, second.t2, second.sum};
 }
 
 WEXLO_AVX512_TARGET void storeLanes8(const Lanes8& l, CascadeState* st, double* squares) {
-    alignas(64) double s1[8], s2[8];
-    _mm512_store_pd(s1, l.s1), _mm512_store_pd(s2, l.s2);
-    for (int k = 0; k < 8; ++k) st[k].s1 = s1[k], st[k].s2 = s2[k];
+    storeDouble8(l.s1, st, &CascadeState::s1), storeDouble8(l.s2, st, &CascadeState::s2);
     storeHigh8({l.t1, l.t2, l.sum}, st, squares);
 }
 
