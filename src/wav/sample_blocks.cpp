@@ -186,8 +186,8 @@ WEXLO_VECTOR_CLONES void BytesToValues(const unsigned char* raw, float* values, 
 }
 
 // Sixteen at a time in one vector type, which the AVX-512 copy holds in one
-// register (left to itself the compiler would use half of one): the same
-// conversion and quotient as WordToValue, value by value.
+// register (left to itself, the compiler did not vectorise this loop): the
+// same conversion and quotient as WordToValue, value by value.
 WEXLO_VECTOR_CLONES void WordsToValues(const unsigned char* raw, float* values, std::size_t count) {
     constexpr std::size_t kWidth = 16;
     using Words = std::int16_t __attribute__((vector_size(kWidth * sizeof(std::int16_t))));
