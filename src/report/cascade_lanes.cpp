@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 warns of an unset value inside its own AVX-512 conversions, which
@@ -33,16 +36,51 @@ inline T multiplyAdd(T a, T b, T c) {
     }
 }
 
-// One field of consecutive lanes' states into an array of T that a vector
-// register loads, and back.
-template <typename T, std::size_t N>
-void gatherField(const CascadeState* st, double CascadeState::*field, T (&out)[N]) {
-    for (std::size_t k = 0; k < N; ++k) out[k] = static_cast<T>(st[k].*field);
+// One field of consecutive lanes' states into a vector register, a lane
+// each, as the register's floats or doubles; and back. Through references and
+// memory, so that the code of any machine can call them, whatever the width.
+template <typename Register>
+void loadField(Register& out, const CascadeState* st, double CascadeState::*field) {
+    using Value = std::remove_cvref_t<decltype(out[0])>;
+    Value values[sizeof(Register) / sizeof(Value)];
+    for (std::size_t k = 0; k < std::size(values); ++k) values[k] = static_cast<Value>(st[k].*field);
+    std::memcpy(&out, values, sizeof out);
 }
 
-template <typename T, std::size_t N>
-void scatterField(const T (&values)[N], CascadeState* st, double CascadeState::*field) {
-    for (std::size_t k = 0; k < N; ++k) st[k].*field = values[k];
+template <typename Register>
+void storeField(const Register& in, CascadeState* st, double CascadeState::*field) {
+    using Value = std::remove_cvref_t<decltype(in[0])>;
+    Value values[sizeof(Register) / sizeof(Value)];
+    std::memcpy(values, &in, sizeof in);
+    for (std::size_t k = 0; k < std::size(values); ++k) st[k].*field = values[k];
+}
+
+// A group of lanes' second-section states (t1, t2) and sum of squares, of
+// any width: from their states, the sum starting at zero; and back, with
+// the sums.
+template <typename Lanes>
+void loadSecond(Lanes& l, const CascadeState* st) {
+    loadField(l.t1, st, &CascadeState::t1), loadField(l.t2, st, &CascadeState::t2);
+    std::memset(&l.sum, 0, sizeof l.sum);
+}
+
+template <typename Lanes>
+void storeSecond(const Lanes& l, CascadeState* st, double* squares) {
+    storeField(l.t1, st, &CascadeState::t1), storeField(l.t2, st, &CascadeState::t2);
+    std::memcpy(squares, &l.sum, sizeof l.sum);
+}
+
+// Both sections' states (s1, s2 as well).
+template <typename Lanes>
+void loadBoth(Lanes& l, const CascadeState* st) {
+    loadField(l.s1, st, &CascadeState::s1), loadField(l.s2, st, &CascadeState::s2);
+    loadSecond(l, st);
+}
+
+template <typename Lanes>
+void storeBoth(const Lanes& l, CascadeState* st, double* squares) {
+    storeField(l.s1, st, &CascadeState::s1), storeField(l.s2, st, &CascadeState::s2);
+    storeSecond(l, st, squares);
 }
 
 // One lane from `from` to `count`: the reference arithmetic.
@@ -102,26 +140,6 @@ struct Coefficients {
     __m256d fb0, fb1, fb2, fa1, fa2, sb0, sb1, sb2, sa1, sa2;  // the a's negated
 };
 
-WEXLO_FMA_TARGET Lanes4 load(const CascadeState* st) {
-    return {_mm256_set_pd(st[3].s1, st[2].s1, st[1].s1, st[0].s1), _mm256_set_pd(st[3].s2, st[2].s2, st[1].s2, st[0].s2),
-            _mm256_set_pd(st[3].t1, st[2].t1, st[1].t1, st[0].t1), _mm256_set_pd(st[3].t2, st[2].t2, st[1].t2, st[0].t2),
-            _mm256_setzero_pd()};
-}
-
-// The second section's states and the sums only.
-WEXLO_FMA_TARGET void storeSecond(const Lanes4& l, CascadeState* st, double* squares) {
-    alignas(32) double t1[4], t2[4];
-    _mm256_store_pd(t1, l.t1), _mm256_store_pd(t2, l.t2), _mm256_storeu_pd(squares, l.sum);
-    scatterField(t1, st, &CascadeState::t1), scatterField(t2, st, &CascadeState::t2);
-}
-
-WEXLO_FMA_TARGET void store(const Lanes4& l, CascadeState* st, double* squares) {
-    alignas(32) double s1[4], s2[4];
-    _mm256_store_pd(s1, l.s1), _mm256_store_pd(s2, l.s2);
-    scatterField(s1, st, &CascadeState::s1), scatterField(s2, st, &CascadeState::s2);
-    storeSecond(l, st, squares);
-}
-
 // Four samples of four lanes, turned so that each register holds one instant
 // of the four lanes.
 WEXLO_FMA_TARGET inline void instants(const float* const* x, std::size_t i, __m256d out[4]) {
@@ -156,7 +174,7 @@ WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, c
                          _mm256_set1_pd(-c.second.a2)};
     constexpr std::size_t kGroups = kCascadeLanes / 4;
     Lanes4 lanes[kGroups];
-    for (std::size_t g = 0; g < kGroups; ++g) lanes[g] = load(states + 4 * g);
+    for (std::size_t g = 0; g < kGroups; ++g) loadBoth(lanes[g], states + 4 * g);
     alignas(32) double mids[kStretch][kCascadeLanes];
     std::size_t i = 0;
     while (i + 4 <= count) {
@@ -175,7 +193,7 @@ WEXLO_FMA_TARGET std::size_t runVector(const Cascade& c, CascadeState* states, c
         }
         i += stretch;
     }
-    for (std::size_t g = 0; g < kGroups; ++g) store(lanes[g], states + 4 * g, squares + 4 * g);
+    for (std::size_t g = 0; g < kGroups; ++g) storeBoth(lanes[g], states + 4 * g, squares + 4 * g);
     return i;
 }
 
@@ -217,18 +235,6 @@ WEXLO_FMA_TARGET inline void unitHighPass(const SingleFirst& k, __m256d mid, __m
     sum = _mm256_fmadd_pd(out, out, sum);
 }
 
-WEXLO_FMA_TARGET __m256 loadSingle(const CascadeState* st, double CascadeState::*field) {
-    alignas(32) float values[8];
-    gatherField(st, field, values);
-    return _mm256_load_ps(values);
-}
-
-WEXLO_FMA_TARGET void storeSingle(__m256 v, CascadeState* st, double CascadeState::*field) {
-    alignas(32) float values[8];
-    _mm256_store_ps(values, v);
-    scatterField(values, st, field);
-}
-
 WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* states, const float* const* x,
                                             double* squares, std::size_t count) {
     static_assert(kCascadeLanes == 16);
@@ -236,10 +242,11 @@ WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* stat
                         _mm256_set1_ps(static_cast<float>(c.first.b2)),  _mm256_set1_ps(static_cast<float>(-c.first.a1)),
                         _mm256_set1_ps(static_cast<float>(-c.first.a2)), _mm256_set1_pd(-c.second.a1),
                         _mm256_set1_pd(-c.second.a2)};
-    __m256 s1a = loadSingle(states, &CascadeState::s1), s2a = loadSingle(states, &CascadeState::s2);
-    __m256 s1b = loadSingle(states + 8, &CascadeState::s1), s2b = loadSingle(states + 8, &CascadeState::s2);
+    __m256 s1a, s2a, s1b, s2b;
+    loadField(s1a, states, &CascadeState::s1), loadField(s2a, states, &CascadeState::s2);
+    loadField(s1b, states + 8, &CascadeState::s1), loadField(s2b, states + 8, &CascadeState::s2);
     Lanes4 second[4];
-    for (std::size_t g = 0; g < 4; ++g) second[g] = load(states + 4 * g);
+    for (std::size_t g = 0; g < 4; ++g) loadSecond(second[g], states + 4 * g);
     alignas(32) float mids[kStretch][kCascadeLanes];
     std::size_t i = 0;
     while (i + 4 <= count) {
@@ -261,8 +268,8 @@ WEXLO_FMA_TARGET std::size_t runSingleFirst(const Cascade& c, CascadeState* stat
         }
         i += stretch;
     }
-    storeSingle(s1a, states, &CascadeState::s1), storeSingle(s2a, states, &CascadeState::s2);
-    storeSingle(s1b, states + 8, &CascadeState::s1), storeSingle(s2b, states + 8, &CascadeState::s2);
+    storeField(s1a, states, &CascadeState::s1), storeField(s2a, states, &CascadeState::s2);
+    storeField(s1b, states + 8, &CascadeState::s1), storeField(s2b, states + 8, &CascadeState::s2);
     for (std::size_t g = 0; g < 4; ++g) storeSecond(second[g], states + 4 * g, squares + 4 * g);
     return i;
 }
@@ -282,39 +289,6 @@ struct SingleFirst512 {
 struct HighLanes8 {
     __m512d t1, t2, sum;
 };
-
-WEXLO_AVX512_TARGET __m512 loadSingle16(const CascadeState* st, double CascadeState::*field) {
-    alignas(64) float values[16];
-    gatherField(st, field, values);
-    return _mm512_load_ps(values);
-}
-
-WEXLO_AVX512_TARGET void storeSingle16(__m512 v, CascadeState* st, double CascadeState::*field) {
-    alignas(64) float values[16];
-    _mm512_store_ps(values, v);
-    scatterField(values, st, field);
-}
-
-WEXLO_AVX512_TARGET __m512d loadDouble8(const CascadeState* st, double CascadeState::*field) {
-    alignas(64) double values[8];
-    gatherField(st, field, values);
-    return _mm512_load_pd(values);
-}
-
-WEXLO_AVX512_TARGET void storeDouble8(__m512d v, CascadeState* st, double CascadeState::*field) {
-    alignas(64) double values[8];
-    _mm512_store_pd(values, v);
-    scatterField(values, st, field);
-}
-
-WEXLO_AVX512_TARGET HighLanes8 loadHigh8(const CascadeState* st) {
-    return {loadDouble8(st, &CascadeState::t1), loadDouble8(st, &CascadeState::t2), _mm512_setzero_pd()};
-}
-
-WEXLO_AVX512_TARGET void storeHigh8(const HighLanes8& l, CascadeState* st, double* squares) {
-    storeDouble8(l.t1, st, &CascadeState::t1), storeDouble8(l.t2, st, &CascadeState::t2);
-    _mm512_storeu_pd(squares, l.sum);
-}
 
 WEXLO_AVX512_TARGET inline __m512 firstSection(const SingleFirst512& k, __m512& s1, __m512& s2, __m512 v) {
     const __m512 out = _mm512_fmadd_ps(k.b0, v, s1);
@@ -337,8 +311,10 @@ WEXLO_AVX512_TARGET std::size_t runSingleFirst512(const Cascade& c, CascadeState
                            _mm512_set1_ps(static_cast<float>(c.first.b2)),  _mm512_set1_ps(static_cast<float>(-c.first.a1)),
                            _mm512_set1_ps(static_cast<float>(-c.first.a2)), _mm512_set1_pd(-c.second.a1),
                            _mm512_set1_pd(-c.second.a2)};
-    __m512 s1 = loadSingle16(states, &CascadeState::s1), s2 = loadSingle16(states, &CascadeState::s2);
-    HighLanes8 low = loadHigh8(states), high = loadHigh8(states + 8);
+    __m512 s1, s2;
+    loadField(s1, states, &CascadeState::s1), loadField(s2, states, &CascadeState::s2);
+    HighLanes8 low, high;
+    loadSecond(low, states), loadSecond(high, states + 8);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         __m256 va[4], vb[4];
@@ -351,8 +327,8 @@ WEXLO_AVX512_TARGET std::size_t runSingleFirst512(const Cascade& c, CascadeState
             unitHighPass(k, _mm512_cvtps_pd(_mm512_extractf32x8_ps(mid, 1)), high);
         }
     }
-    storeSingle16(s1, states, &CascadeState::s1), storeSingle16(s2, states, &CascadeState::s2);
-    storeHigh8(low, states, squares), storeHigh8(high, states + 8, squares + 8);
+    storeField(s1, states, &CascadeState::s1), storeField(s2, states, &CascadeState::s2);
+    storeSecond(low, states, squares), storeSecond(high, states + 8, squares + 8);
     return i;
 }
 
@@ -365,16 +341,6 @@ struct Coefficients512 {
 struct Lanes8 {
     __m512d s1, s2, t1, t2, sum;
 };
-
-WEXLO_AVX512_TARGET Lanes8 loadLanes8(const CascadeState* st) {
-    const HighLanes8 second = loadHigh8(st);
-    return {loadDouble8(st, &CascadeState::s1), loadDouble8(st, &CascadeState::s2), second.t1, second.t2, second.sum};
-}
-
-WEXLO_AVX512_TARGET void storeLanes8(const Lanes8& l, CascadeState* st, double* squares) {
-    storeDouble8(l.s1, st, &CascadeState::s1), storeDouble8(l.s2, st, &CascadeState::s2);
-    storeHigh8({l.t1, l.t2, l.sum}, st, squares);
-}
 
 WEXLO_AVX512_TARGET inline void bothSections(const Coefficients512& k, Lanes8& l, __m512d v) {
     const __m512d mid = _mm512_fmadd_pd(k.fb0, v, l.s1);
@@ -393,7 +359,8 @@ WEXLO_AVX512_TARGET std::size_t runVector512(const Cascade& c, CascadeState* sta
                             _mm512_set1_pd(-c.first.a1),  _mm512_set1_pd(-c.first.a2),  _mm512_set1_pd(c.second.b0),
                             _mm512_set1_pd(c.second.b1),  _mm512_set1_pd(c.second.b2),  _mm512_set1_pd(-c.second.a1),
                             _mm512_set1_pd(-c.second.a2)};
-    Lanes8 low = loadLanes8(states), high = loadLanes8(states + 8);
+    Lanes8 low, high;
+    loadBoth(low, states), loadBoth(high, states + 8);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         __m256 va[4], vb[4];
@@ -404,7 +371,7 @@ WEXLO_AVX512_TARGET std::size_t runVector512(const Cascade& c, CascadeState* sta
             bothSections(k, high, _mm512_cvtps_pd(vb[t]));
         }
     }
-    storeLanes8(low, states, squares), storeLanes8(high, states + 8, squares + 8);
+    storeBoth(low, states, squares), storeBoth(high, states + 8, squares + 8);
     return i;
 }
 
