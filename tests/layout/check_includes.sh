@@ -7,47 +7,58 @@
 set -uo pipefail
 src=${1:?usage: check_includes.sh SRC_DIR}
 
-# The folders each folder may include from, besides itself.
+# The folders each folder may include from, besides itself (sets `may`;
+# no subshell, as it runs once per include).
 allowed() {
   case $1 in
-    base)     echo "" ;;
-    wav)      echo "base" ;;
-    project)  echo "base" ;;
-    tools)    echo "base project" ;;
-    ops)      echo "base project tools wav" ;;
-    formula)  echo "base project tools wav ops" ;;
-    settings) echo "base project" ;;
-    app)      echo "base project tools wav ops formula" ;;
-    report)   echo "base wav" ;;
-    batch)    echo "base project wav" ;;
-    join)     echo "base project wav" ;;
-    cli)      echo "base project tools wav ops formula settings app report batch join" ;;
-    toolkit)  echo "base" ;;
-    res)      echo "toolkit" ;;
-    window)   echo "base project tools wav ops formula settings app report batch join toolkit res" ;;
-    encoders) echo "base wav" ;;
-    *)        echo "UNKNOWN" ;;
+    base)     may="" ;;
+    wav)      may="base" ;;
+    project)  may="base" ;;
+    tools)    may="base project" ;;
+    ops)      may="base project tools wav" ;;
+    formula)  may="base project tools wav ops" ;;
+    settings) may="base project" ;;
+    app)      may="base project tools wav ops formula" ;;
+    report)   may="base wav" ;;
+    batch)    may="base project wav" ;;
+    join)     may="base project wav" ;;
+    cli)      may="base project tools wav ops formula settings app report batch join" ;;
+    toolkit)  may="base" ;;
+    res)      may="toolkit" ;;
+    window)   may="base project tools wav ops formula settings app report batch join toolkit res" ;;
+    encoders) may="base wav" ;;
+    *)        may="UNKNOWN" ;;
   esac
 }
 
 status=0
+# Every folder must have a place in the order, even one without includes.
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}
-  may=$(allowed "$folder")
+  allowed "$folder"
   if [ "$may" = UNKNOWN ]; then
     echo "$rel: folder $folder has no place in the layer order (add it to tests/layout/check_includes.sh)"
     status=1
-    continue
   fi
-  while IFS= read -r hit; do
-    line=${hit%%:*}
-    target=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"/]+)\/.*/\1/' <<<"$hit")
-    [ "$target" = "$folder" ] && continue
-    case " $may " in *" $target "*) continue ;; esac
-    echo "$rel:$line: $folder/ may not include from $target/: ${hit#*:}"
-    status=1
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$file")
 done < <(find "$src" -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+
+# One grep over the tree, and the folder of each include taken in the shell
+# itself: a process per file or per include made the check take half a minute.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  allowed "$folder"
+  [ "$may" = UNKNOWN ] && continue
+  [[ $rest =~ include[[:space:]]*\"([^\"/]+)/ ]] || continue
+  target=${BASH_REMATCH[1]}
+  [ "$target" = "$folder" ] && continue
+  case " $may " in *" $target "*) continue ;; esac
+  echo "$rel:$line: $folder/ may not include from $target/: ${rest#*:}"
+  status=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$src")
 
 exit $status
