@@ -142,19 +142,15 @@ bool lowPassStreamed(RunContext& context, WaveFile& in, const std::string& input
     out.TakeFormatFrom(in);
     out.SetChannelMask(channelSpeaker(context.fields, output));
     if (!out.CreateOutput(staging)) {
-        const CommandResult notRun{CommandResult::Outcome::NotStarted, 0,
-                                   "Cannot write " + output + ": " + systemReason(errno)};
-        context.commands.ranEarlier(context.state.commandLine, notRun);
+        const std::string reason = systemReason(errno);
         context.log.appendLine(context.state.commandLine);
-        context.log.appendLine(notRun.message);
+        context.log.appendLine("Cannot write " + output + ": " + reason);
         return false;
     }
     SampleStreams streams(in, input, out, output);
     const CommandResult result =
         context.commands.runStreamed(streamedCommandLine(context.state.soxPath, in, cutOff), streams);
     in.Close();
-    // Told as a command run elsewhere: a watching runner notes its failure.
-    context.commands.ranEarlier(context.state.commandLine, result);
     context.log.appendLine(context.state.commandLine);
     if (!result.succeeded()) {
         out.Close();
