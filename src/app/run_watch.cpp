@@ -73,6 +73,12 @@ CommandResult RunWatch::run(const std::string& commandLine) {
     return result;
 }
 
+CommandResult RunWatch::runStreamed(const std::string& commandLine, CommandStreams& streams) {
+    CommandResult result = commands_.runStreamed(commandLine, streams);
+    ranEarlier(commandLine, result);
+    return result;
+}
+
 void RunWatch::ranEarlier(const std::string& commandLine, const CommandResult& result) {
     // The run logs the line once the command has ended: the next line is it.
     if (!result.succeeded()) noteFailure(commandFailureCause(commandLine, result, state_));

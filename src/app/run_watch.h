@@ -25,6 +25,7 @@ public:
     void setProgress(int position) override { log_.setProgress(position); }
 
     CommandResult run(const std::string& commandLine) override;
+    CommandResult runStreamed(const std::string& commandLine, CommandStreams& streams) override;
     CommandRunner& carrier() override { return commands_; }
     void ranEarlier(const std::string& commandLine, const CommandResult& result) override;
 

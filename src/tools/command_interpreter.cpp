@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "tools/builtin_commands.h"
 #include "tools/program_watch.h"
@@ -73,42 +72,25 @@ std::vector<std::string> texts(std::vector<Token> tokens) {
     return result;
 }
 
-// Our environment without SOX_OPTS, which SoX would read as extra options.
+// Our environment with SOX_OPTS of our own: a user's SOX_OPTS would be read
+// as extra options. -R has SoX use the same random numbers on every run, -D
+// has it round instead of dither, so that a run gives the same bytes each
+// time and digital silence stays silent.
+constexpr const char* kSoxOptions = "SOX_OPTS=-R -D";
+
 std::vector<char*> childEnvironment() {
     std::vector<char*> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "SOX_OPTS=", 9) == 0) continue;
         env.push_back(*entry);
     }
+    env.push_back(const_cast<char*>(kSoxOptions));
     env.push_back(nullptr);
     return env;
 }
 
 CommandResult notStarted(const std::string& message) {
     return {CommandResult::Outcome::NotStarted, 0, message};
-}
-
-// Waits for the child without a watch. Without a token it blocks; with one it
-// looks at the token every few milliseconds and, once it is set, ends the
-// child: SIGTERM first, SIGKILL when it is still there a second later.
-bool awaitChild(pid_t child, int& status, const CancelToken* cancel) {
-    using namespace std::chrono;
-    std::optional<steady_clock::time_point> termSent;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, cancel ? WNOHANG : 0);
-        if (done == child) return true;
-        if (done < 0 && errno != EINTR) return false;
-        if (cancel == nullptr || done < 0) continue;
-        if (cancel->requested()) {
-            if (!termSent) {
-                kill(child, SIGTERM);
-                termSent = steady_clock::now();
-            } else if (steady_clock::now() - *termSent > seconds(1)) {
-                kill(child, SIGKILL);
-            }
-        }
-        std::this_thread::sleep_for(milliseconds(5));
-    }
 }
 
 // The window's watch, which also stops the program when the run's token is set.
@@ -127,10 +109,43 @@ private:
     const CancelToken* cancel_;
 };
 
-// Starts the program and waits for it; with a watch, its standard error goes
-// through a pipe that the watch reads, and the wait can be cancelled; with a
-// token, the wait ends the program once the token is set.
-CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* outerWatch, const CancelToken* cancel) {
+// Both ends of the pipes a program is started with; ours are closed by the
+// wait, the program's right after the start.
+struct SpawnPipes {
+    int error[2] = {-1, -1};
+    int input[2] = {-1, -1};   // a socket pair: writes to it never raise SIGPIPE
+    int output[2] = {-1, -1};
+
+    ~SpawnPipes() {
+        for (int* pair : {error, input, output}) {
+            for (int i = 0; i < 2; ++i) {
+                if (pair[i] >= 0) ::close(pair[i]);
+            }
+        }
+    }
+    // Our end, no longer closed here.
+    static int take(int& fd) {
+        const int taken = fd;
+        fd = -1;
+        return taken;
+    }
+};
+
+bool openPipe(int (&ends)[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    // Our end never blocks: what a program left there is read without waiting for more.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+// Starts the program in a process group of its own and waits for it; with a
+// watch, its standard error goes through a pipe that the watch reads; with
+// streams, its standard input and output are ours; a watch or a token can stop
+// it, and then the whole group is stopped, with whatever the program started.
+// Without streams its standard input is empty: in a group of its own it could
+// not read the terminal.
+CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* outerWatch, const CancelToken* cancel,
+                           CommandStreams* streams) {
     std::optional<TokenWatch> tokenWatch;
     if (outerWatch != nullptr) tokenWatch.emplace(*outerWatch, cancel);
     ProgramWatch* watch = tokenWatch ? &*tokenWatch : nullptr;
@@ -143,6 +158,16 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     argv.push_back(nullptr);
     std::vector<char*> env = childEnvironment();
 
+    if (watch != nullptr && watch->cancelRequested()) {
+        return notStarted("Cancelled: " + program + " was not started");
+    }
+    SpawnPipes pipes;
+    if ((watch != nullptr && !openPipe(pipes.error)) ||
+        (streams != nullptr && (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipes.input) != 0 ||
+                                !openPipe(pipes.output)))) {
+        return notStarted("Could not start " + program + ": " + std::strerror(errno));
+    }
+
     // The child starts with no blocked signals and SIGPIPE at its default,
     // whatever the window's toolkit did with them in this process.
     posix_spawnattr_t attributes;
@@ -152,18 +177,18 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-    if (watch != nullptr && watch->cancelRequested()) {
-        posix_spawnattr_destroy(&attributes);
-        return notStarted("Cancelled: " + program + " was not started");
-    }
-    int errorPipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (watch != nullptr && ::pipe2(errorPipe, O_CLOEXEC) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    if (streams != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, pipes.input[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipes.output[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
+    if (pipes.error[1] >= 0) posix_spawn_file_actions_adddup2(&actions, pipes.error[1], STDERR_FILENO);
 
     pid_t child = 0;
     // glibc reports a failed exec (missing file, no permission, not an
@@ -171,32 +196,40 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (errorPipe[1] >= 0) ::close(errorPipe[1]);
-    if (error != 0) {
-        if (errorPipe[0] >= 0) ::close(errorPipe[0]);
-        return notStarted("Could not start " + program + ": " + std::strerror(error));
+    for (int* pair : {pipes.error, pipes.input, pipes.output}) {
+        if (pair[1] >= 0) ::close(SpawnPipes::take(pair[1]));
     }
+    if (error != 0) return notStarted("Could not start " + program + ": " + std::strerror(error));
 
-    int status = 0;
-    if (watch != nullptr) {
-        watch->programStarted(program);
-        const WatchedExit exit = waitWatched(child, errorPipe[0], *watch);
-        watch->programEnded();
-        if (exit.waitError != 0) return notStarted("Could not wait for " + program + ": " + std::strerror(exit.waitError));
-        if (exit.cancelled) return {CommandResult::Outcome::Signalled, SIGTERM, "Cancelled: " + program + " was stopped"};
-        status = exit.status;
-    } else if (!awaitChild(child, status, cancel)) {
-        return notStarted("Could not wait for " + program + ": " + std::strerror(errno));
-    }
+    ChildPipes ours;
+    ours.error = SpawnPipes::take(pipes.error[0]);
+    ours.input = SpawnPipes::take(pipes.input[0]);
+    ours.output = SpawnPipes::take(pipes.output[0]);
+    WaitSources sources;
+    sources.watch = watch;
+    sources.cancel = cancel;
+    sources.streams = streams;
+    if (watch != nullptr) watch->programStarted(program);
+    const WatchedExit exit = waitWatched(child, ours, sources);
+    if (watch != nullptr) watch->programEnded();
+    if (exit.waitError != 0) return notStarted("Could not wait for " + program + ": " + std::strerror(exit.waitError));
+    if (exit.cancelled) return {CommandResult::Outcome::Signalled, SIGTERM, "Cancelled: " + program + " was stopped"};
+
     CommandResult result;
-    if (WIFSIGNALED(status)) {
+    if (WIFSIGNALED(exit.status)) {
         result.outcome = CommandResult::Outcome::Signalled;
-        result.exitStatus = WTERMSIG(status);
+        result.exitStatus = WTERMSIG(exit.status);
     } else {
         result.outcome = CommandResult::Outcome::Exited;
-        result.exitStatus = WEXITSTATUS(status);
+        result.exitStatus = WEXITSTATUS(exit.status);
     }
-    if (!result.succeeded()) result.message = describeFailure(result, program);
+    if (!exit.streamProblem.empty()) {
+        // However it ended, what it wrote was not all kept.
+        if (result.succeeded()) result.exitStatus = -1;
+        result.message = program + " was stopped: " + exit.streamProblem;
+    } else if (!result.succeeded()) {
+        result.message = describeFailure(result, program);
+    }
     return result;
 }
 
@@ -240,6 +273,14 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
 }
 
 CommandResult CommandInterpreter::run(const std::string& commandLine) {
+    return runLine(commandLine, nullptr);
+}
+
+CommandResult CommandInterpreter::runStreamed(const std::string& commandLine, CommandStreams& streams) {
+    return runLine(commandLine, &streams);
+}
+
+CommandResult CommandInterpreter::runLine(const std::string& commandLine, CommandStreams* streams) {
     if (cancel_ != nullptr && cancel_->requested()) {
         return {CommandResult::Outcome::Refused, 0, "Not run: the run was stopped"};
     }
@@ -252,9 +293,12 @@ CommandResult CommandInterpreter::run(const std::string& commandLine) {
     // Callers quote every program path, so only a bare word names a built-in:
     // a program configured as "del" is still started as a program.
     if (!tokens.front().quoted && isBuiltinCommand(tokens.front().text)) {
+        if (streams != nullptr) {
+            return {CommandResult::Outcome::Refused, 0, "Refused to run the command: a built-in command takes no streams"};
+        }
         return runBuiltinCommand(texts(std::move(tokens)));
     }
-    return spawnAndWait(texts(std::move(tokens)), watch_, cancel_);
+    return spawnAndWait(texts(std::move(tokens)), watch_, cancel_, streams);
 }
 
 }  // namespace wexlo

@@ -49,18 +49,26 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
 //   without quotes) run in this process: Exited with status 0, or status 1
 //   and a message saying what could not be done. See builtin_commands.h.
 // - Any other first argument is a program started with posix_spawnp (a bare
-//   name is looked up on PATH) with the remaining arguments; its environment
-//   is ours without SOX_OPTS. Exited with its status, Signalled with the
-//   signal, or NotStarted with the reason when it could not be started.
+//   name is looked up on PATH) with the remaining arguments, in a process
+//   group of its own, with an empty standard input; its environment is ours
+//   with SOX_OPTS set to "-R -D" (the same bytes from SoX on every run).
+//   Exited with its status, Signalled with the signal, or NotStarted with the
+//   reason when it could not be started.
 // - Refused, not run, when quotesDelimitValues fails.
 //
-// With a cancel token, a program still running when the token is set is sent
-// SIGTERM (SIGKILL if it has not ended a second later) and the result is
-// Signalled; once the token is set no further line is run (Refused).
+// With a cancel token, a program still running when the token is set is
+// stopped with its whole process group, so with whatever it started: SIGTERM,
+// then SIGKILL to what is left two seconds later. The result is Signalled;
+// once the token is set no further line is run (Refused).
 class CommandInterpreter : public CommandRunner {
 public:
     explicit CommandInterpreter(const CancelToken* cancel = nullptr) : cancel_(cancel) {}
     CommandResult run(const std::string& commandLine) override;
+    // The same for a program that reads its standard input from `streams`
+    // and writes its standard output to it; built-ins are refused. A failure
+    // of the streams stops the program and fails the result, with the
+    // streams' problem in its message.
+    CommandResult runStreamed(const std::string& commandLine, CommandStreams& streams) override;
 
     // Programs started from now on report to `watch` and can be cancelled
     // through it (a cancelled program ends as Signalled with a "Cancelled: "
@@ -69,6 +77,8 @@ public:
     void setCancelToken(const CancelToken* cancel) { cancel_ = cancel; }
 
 private:
+    CommandResult runLine(const std::string& commandLine, CommandStreams* streams);
+
     const CancelToken* cancel_;
     ProgramWatch* watch_ = nullptr;
 };

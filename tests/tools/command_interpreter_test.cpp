@@ -194,7 +194,7 @@ TEST_F(InterpreterRun, PassesShellCharactersAsOnePlainArgument) {
     EXPECT_FALSE(fileExists("pwned"));
 }
 
-TEST_F(InterpreterRun, RemovesSoxOptsFromTheEnvironment) {
+TEST_F(InterpreterRun, SetsSoxOptsOfItsOwnForRepeatableRuns) {
     const std::string record = dir.file("env");
     const std::string script = dir.file("env.sh");
     testing::writeExecutable(script, "#!/bin/sh\nprintf '%s\\n' \"${SOX_OPTS-unset}\" \"${WEXLO_PASSED-unset}\" > '" +
@@ -205,7 +205,7 @@ TEST_F(InterpreterRun, RemovesSoxOptsFromTheEnvironment) {
     unsetenv("SOX_OPTS");
     unsetenv("WEXLO_PASSED");
     ASSERT_TRUE(result.succeeded()) << result.message;
-    EXPECT_EQ(testing::readFile(record), "unset\nkept\n");
+    EXPECT_EQ(testing::readFile(record), "-R -D\nkept\n");
 }
 
 TEST_F(InterpreterRun, RunsAQuotedBuiltinNameAsAProgram) {

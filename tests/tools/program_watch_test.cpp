@@ -33,12 +33,12 @@ public:
     void programStarted(const std::string& program) override { started.push_back(program); }
     void programProgress(int percent) override { percents.push_back(percent); }
     void programEnded() override { ++ended; }
-    bool cancelRequested() override { return cancelAfterStart ? !started.empty() : cancel.load(); }
+    bool cancelRequested() override { return cancelOnProgress ? !percents.empty() : cancel.load(); }
 
     std::vector<std::string> started;
     std::vector<int> percents;
     int ended = 0;
-    bool cancelAfterStart = false;
+    bool cancelOnProgress = false;
     std::atomic<bool> cancel{false};
 };
 
@@ -67,9 +67,11 @@ TEST_F(WatchedProgram, PercentagesOnStandardErrorReachTheWatch) {
 }
 
 TEST_F(WatchedProgram, CancelStopsTheProgramAndStartsNoOther) {
-    const std::string program = script("slow", "sleep 30\n");
+    // It says it is running with a percentage; Cancel comes then, not at some
+    // moment during its start.
+    const std::string program = script("slow", "printf 'slow: 1%%\\r' >&2\nsleep 30\n");
     interpreter.setWatch(&watch);
-    watch.cancelAfterStart = true;
+    watch.cancelOnProgress = true;
     const auto start = std::chrono::steady_clock::now();
     const CommandResult result = interpreter.run(quoted(program));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
