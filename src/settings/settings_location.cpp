@@ -75,6 +75,18 @@ std::optional<std::string> findOnPath(const std::string& name, const std::string
     return std::nullopt;
 }
 
+std::optional<std::string> programProblem(const std::string& program, const std::string& path) {
+    if (program.empty()) return "is not set";
+    if (program.find('/') == std::string::npos) {
+        if (findOnPath(program, path)) return std::nullopt;
+        return "was not found: no program \"" + program + "\" on PATH";
+    }
+    if (isExecutableFile(program)) return std::nullopt;
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0) return "was not found: " + program + " does not exist";
+    return "was not found: " + program + (S_ISDIR(info.st_mode) ? " is a folder" : " is not executable");
+}
+
 void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment) {
     state.soxPath = findOnPath("sox", environment.path) ? "sox" : "";
     std::string* ac3Paths[] = {&state.ac3Path1, &state.ac3Path2};
@@ -91,16 +103,18 @@ void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& envir
     }
 }
 
-void loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
+bool loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
                       UserMessages& messages) {
     const std::optional<std::string> found = findSettingsFile(environment);
     if (!found) {
         state.settingsPath = userSettingsPath(environment);
         setFirstStartPrograms(state, environment);
-        return;
+        return true;
     }
     state.settingsPath = *found;
-    if (const std::optional<FileError> error = readProjectFile(*found, state, fields)) messages.showFileError(*error);
+    const std::optional<FileError> error = readProjectFile(*found, state, fields);
+    if (error) messages.showFileError(*error);
+    return !error;
 }
 
 std::optional<FileError> saveSettings(const SettingsEnvironment& environment, const ProjectState& state) {

@@ -32,13 +32,18 @@ std::optional<std::string> findSettingsFile(const SettingsEnvironment& environme
 // The full path of a bare program name found executable on `path`; none otherwise.
 std::optional<std::string> findOnPath(const std::string& name, const std::string& path);
 
+// Why `program` cannot be started, or nothing when it can: it must be set,
+// and be a path to an executable file or a bare name found on `path`.
+std::optional<std::string> programProblem(const std::string& program, const std::string& path);
+
 // A first start: SoX as "sox" when it is on PATH, the two AC3 programs
 // installed beside this one, the first wave editor found on PATH.
 void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment);
 
 // Reads the settings file found, or sets the first-start programs when there
-// is none (no message then). Read errors of a file that exists are reported.
-void loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
+// is none (no message then). Read errors of a file that exists are reported,
+// and give false.
+bool loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
                       UserMessages& messages);
 
 // Writes the formulas, the programs and the AC3 options to the user's
