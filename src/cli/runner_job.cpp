@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/conversion_run.h"
+#include "app/run_checks.h"
 #include "base/interrupts.h"
+#include "base/program_search.h"
 #include "cli/console_io.h"
 #include "base/ac3_values.h"
 #include "cli/join_job.h"
@@ -117,21 +119,15 @@ std::optional<int> refuseFaultyFormulas(const ProjectState& state, UserMessages&
 // missing.
 std::optional<int> refuseMissingPrograms(const RunnerOptions& options, const ProjectState& state,
                                          UserMessages& messages) {
-    const std::string path = processSettingsEnvironment().path;
-    for (const ChannelInfo& channel : kChannels) {
-        if ((state.*channel.formula).find('~') == std::string::npos) continue;
-        if (auto problem = programProblem(state.soxPath, path)) {
-            messages.showError("SoX " + *problem + " (the formula of " + channel.primed +
-                               " low-passes with ~): give --sox PATH");
-            return 1;
-        }
-        break;
+    if (auto problem = checkLowPassProgram(state, "give --sox PATH")) {
+        messages.showError(*problem);
+        return 1;
     }
     if (options.encode == 0) return std::nullopt;
     const bool first = options.encode == 1;
-    if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, path)) {
-        messages.showError(std::string("the ") + (first ? "first" : "second") + " AC3 encoder " + *problem +
-                           ": give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
+    if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, processSettingsEnvironment().path)) {
+        messages.showError(std::string("Cannot start the ") + (first ? "first" : "second") + " AC3 encoder: " +
+                           *problem + "; give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
         return 1;
     }
     return std::nullopt;

@@ -26,8 +26,6 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool isExecutableFile(const std::string& path) { return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0; }
-
 std::string joined(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
@@ -61,38 +59,12 @@ std::optional<std::string> findSettingsFile(const SettingsEnvironment& environme
     return std::nullopt;
 }
 
-std::optional<std::string> findOnPath(const std::string& name, const std::string& path) {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        // An empty entry is the current directory, as execvp reads it.
-        const std::string directory = end == start ? "." : path.substr(start, end - start);
-        if (const std::string candidate = joined(directory, name); isExecutableFile(candidate)) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> programProblem(const std::string& program, const std::string& path) {
-    if (program.empty()) return "is not set";
-    if (program.find('/') == std::string::npos) {
-        if (findOnPath(program, path)) return std::nullopt;
-        return "was not found: no program \"" + program + "\" on PATH";
-    }
-    if (isExecutableFile(program)) return std::nullopt;
-    struct stat info {};
-    if (::stat(program.c_str(), &info) != 0) return "was not found: " + program + " does not exist";
-    return "was not found: " + program + (S_ISDIR(info.st_mode) ? " is a folder" : " is not executable");
-}
-
 void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment) {
     state.soxPath = findOnPath("sox", environment.path) ? "sox" : "";
     std::string* ac3Paths[] = {&state.ac3Path1, &state.ac3Path2};
     for (int i = 0; i < 2; ++i) {
         const std::string beside = joined(environment.programDirectory, kAc3Programs[i]);
-        *ac3Paths[i] = !environment.programDirectory.empty() && isExecutableFile(beside) ? beside : "";
+        *ac3Paths[i] = !environment.programDirectory.empty() && !programProblem(beside, "") ? beside : "";
     }
     state.editPath.clear();
     for (const char* editor : kEditors) {

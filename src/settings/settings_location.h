@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/program_search.h"  // findOnPath, for the first start
 #include "base/user_messages.h"
 #include "project/project_state.h"
 
@@ -28,13 +29,6 @@ std::string userSettingsPath(const SettingsEnvironment& environment);
 
 // ./config.ini when present, else the user's file when present, else none.
 std::optional<std::string> findSettingsFile(const SettingsEnvironment& environment);
-
-// The full path of a bare program name found executable on `path`; none otherwise.
-std::optional<std::string> findOnPath(const std::string& name, const std::string& path);
-
-// Why `program` cannot be started, or nothing when it can: it must be set,
-// and be a path to an executable file or a bare name found on `path`.
-std::optional<std::string> programProblem(const std::string& program, const std::string& path);
 
 // A first start: SoX as "sox" when it is on PATH, the two AC3 programs
 // installed beside this one, the first wave editor found on PATH.

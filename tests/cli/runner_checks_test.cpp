@@ -91,14 +91,14 @@ TEST(RunnerChecks, MissingSoxIsToldBeforeTheFirstChannel) {
         std::string arguments;
         const char* error;
     } rows[] = {
-        {"NotSet", "--sox ''", "Error: SoX is not set (the formula of LFE' low-passes with ~): give --sox PATH\n"},
+        {"NotSet", "--sox ''", "Error: Cannot start SoX for the low-pass (~) of LFE': no path is set; give --sox PATH\n"},
         {"NotOnPath", "--sox sox-that-is-not-there",
-         "Error: SoX was not found: no program \"sox-that-is-not-there\" on PATH (the formula of LFE' low-passes with "
-         "~): give --sox PATH\n"},
+         "Error: Cannot start SoX for the low-pass (~) of LFE': no program \"sox-that-is-not-there\" on PATH; give "
+         "--sox PATH\n"},
         {"NoSuchFile", "--sox ./bin/sox",
-         "Error: SoX was not found: ./bin/sox does not exist (the formula of LFE' low-passes with ~): give --sox PATH\n"},
+         "Error: Cannot start SoX for the low-pass (~) of LFE': ./bin/sox does not exist; give --sox PATH\n"},
         {"OnlyTheFormulasCount", "--sox '' --formula-lfe \"FC'*0.5\" --formula-sl \"FC'~80\"",
-         "Error: SoX is not set (the formula of SL' low-passes with ~): give --sox PATH\n"},
+         "Error: Cannot start SoX for the low-pass (~) of SL': no path is set; give --sox PATH\n"},
     };
     for (const auto& row : rows) {
         Take take;
@@ -121,7 +121,7 @@ TEST(RunnerChecks, MissingEncoderIsToldBeforeTheRun) {
     Take take;
     const Result r = run(take.dir, "--no-config -q --stereo in.wav -o movie.wav --sox sox --ac3-2 ./none --encode 2");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: the second AC3 encoder was not found: ./none does not exist: give --ac3-2 PATH\n");
+    EXPECT_EQ(r.err, "Error: Cannot start the second AC3 encoder: ./none does not exist; give --ac3-2 PATH\n");
     EXPECT_EQ(namesIn(take.dir.path()), kOnlyTheTake);
 }
 
@@ -139,7 +139,7 @@ TEST(RunnerSettings, NoSoxOnPathIsToldBeforeTheFirstChannel) {
     fs::create_directories(take.dir.file("empty"));
     const Result r = run(take.dir, "-q --stereo in.wav -o movie.wav", "PATH='" + take.dir.file("empty") + "' ");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: SoX is not set (the formula of LFE' low-passes with ~): give --sox PATH\n");
+    EXPECT_EQ(r.err, "Error: Cannot start SoX for the low-pass (~) of LFE': no path is set; give --sox PATH\n");
     EXPECT_EQ(namesIn(take.dir.path()), (std::vector<std::string>{"empty", "in.wav", "stderr.txt", "stdout.txt"}));
 }
 

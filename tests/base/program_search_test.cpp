@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_location.h"
+#include "base/program_search.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
@@ -28,11 +28,11 @@ TEST(ProgramProblem, SaysWhyAProgramCannotBeStarted) {
     } rows[] = {
         {"BareNameOnPath", "tool", std::nullopt},
         {"PathToExecutable", dir.file("bin/tool"), std::nullopt},
-        {"Empty", "", "is not set"},
-        {"BareNameNotOnPath", "sox-that-is-not-there", "was not found: no program \"sox-that-is-not-there\" on PATH"},
-        {"MissingFile", dir.file("none"), "was not found: " + dir.file("none") + " does not exist"},
-        {"FileNotExecutable", dir.file("plain"), "was not found: " + dir.file("plain") + " is not executable"},
-        {"Folder", dir.file("bin"), "was not found: " + dir.file("bin") + " is a folder"},
+        {"Empty", "", "no path is set"},
+        {"BareNameNotOnPath", "sox-that-is-not-there", "no program \"sox-that-is-not-there\" on PATH"},
+        {"MissingFile", dir.file("none"), dir.file("none") + " does not exist"},
+        {"FileNotExecutable", dir.file("plain"), dir.file("plain") + " is not executable"},
+        {"Folder", dir.file("bin"), dir.file("bin") + " is a folder"},
     };
     for (const auto& row : rows) EXPECT_EQ(programProblem(row.program, path), row.problem) << row.name;
 }
