@@ -107,6 +107,17 @@ bool parseJoinOption(const std::string& name, TakeValue& takeValue, RunnerOption
     return true;
 }
 
+// A word of a suggested command line, quoted for the shell when it needs it.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("_./:+=@%,-").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string longName(const std::string& option) {
     if (option == "-p") return "--project";
     if (option == "-s") return "--stereo";
@@ -149,7 +160,7 @@ std::optional<std::string> outputFileForInputsProblem(const RunnerOptions& optio
         if (option->windowField == &WindowFields::outputPath) output = value;
     }
     constexpr std::string_view kWav = ".wav";
-    if (!output || output->size() <= kWav.size()) return std::nullopt;
+    if (!output || output->size() < kWav.size()) return std::nullopt;
     std::string ending = output->substr(output->size() - kWav.size());
     std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ending != kWav) return std::nullopt;
@@ -161,10 +172,10 @@ std::optional<std::string> outputFileForInputsProblem(const RunnerOptions& optio
                                             : options.inputs.front() + " is a folder";
     std::string problem = "-o " + *output + " names one file, but " + given + ": ";
     if (options.inputs.size() == 2) {
-        problem += "two mono files are --fl " + options.inputs[0] + " --fr " + options.inputs[1] + " -o " + *output +
-                   "; ";
+        problem += "two mono files are --fl " + shellWord(options.inputs[0]) + " --fr " + shellWord(options.inputs[1]) +
+                   " -o " + shellWord(*output) + "; ";
     } else if (severalInputs) {
-        problem += "two mono files are --fl FILE --fr FILE -o " + *output + "; ";
+        problem += "two mono files are --fl FILE --fr FILE -o " + shellWord(*output) + "; ";
     }
     return problem + "a batch writes into a folder: -o FOLDER/";
 }

@@ -187,6 +187,10 @@ TEST(RunnerChecks, AnOutputFileForSeveralInputsIsAUsageError) {
         {"ThreeFiles", "-o Mix.WAV in.wav two.wav in.wav",
          "wexlo-run: -o Mix.WAV names one file, but 3 inputs are given: two mono files are --fl FILE --fr FILE -o "
          "Mix.WAV; a batch writes into a folder: -o FOLDER/\n"},
+        // The names in the suggested command line are quoted for the shell.
+        {"NamesToQuote", "-o mix.wav 'my take.wav' \"it's.wav\"",
+         "wexlo-run: -o mix.wav names one file, but 2 inputs are given: two mono files are --fl 'my take.wav' --fr "
+         "'it'\\''s.wav' -o mix.wav; a batch writes into a folder: -o FOLDER/\n"},
         {"AFolder", "-o mix.wav takes",
          "wexlo-run: -o mix.wav names one file, but takes is a folder: a batch writes into a folder: -o FOLDER/\n"},
     };
