@@ -1,6 +1,5 @@
 #include "app/run_checks.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -58,8 +57,7 @@ std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, cons
 std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo) {
     for (const ChannelInfo& channel : kChannels) {
         if ((state.*channel.formula).find('~') == std::string::npos) continue;
-        const char* path = std::getenv("PATH");
-        const auto problem = programProblem(state.soxPath, path != nullptr ? path : "");
+        const auto problem = programProblem(state.soxPath, processSearchPath());
         if (!problem) return std::nullopt;
         return std::string("Cannot start SoX for the low-pass (~) of ") + channel.primed + ": " + *problem + "; " +
                whatToDo;

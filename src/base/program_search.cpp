@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace wexlo {
 namespace {
 
@@ -12,6 +14,11 @@ bool isExecutableFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string processSearchPath() {
+    if (const char* path = std::getenv("PATH")) return path;
+    return "/bin:/usr/bin";
+}
 
 std::optional<std::string> findOnPath(const std::string& name, const std::string& path) {
     if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;

@@ -7,6 +7,10 @@
 
 namespace wexlo {
 
+// The folders a bare program name is looked up in: $PATH, or when it is unset
+// the default that posix_spawnp and execvp then use.
+std::string processSearchPath();
+
 // The full path of a bare program name found executable on `path`; none otherwise.
 std::optional<std::string> findOnPath(const std::string& name, const std::string& path);
 

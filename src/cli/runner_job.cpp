@@ -125,7 +125,7 @@ std::optional<int> refuseMissingPrograms(const RunnerOptions& options, const Pro
     }
     if (options.encode == 0) return std::nullopt;
     const bool first = options.encode == 1;
-    if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, processSettingsEnvironment().path)) {
+    if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, processSearchPath())) {
         messages.showError(std::string("Cannot start the ") + (first ? "first" : "second") + " AC3 encoder: " +
                            *problem + "; give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
         return 1;

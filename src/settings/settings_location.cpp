@@ -1,5 +1,6 @@
 #include "settings/settings_location.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +38,14 @@ SettingsEnvironment processSettingsEnvironment() {
     SettingsEnvironment environment;
     environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
     environment.home = environmentValue("HOME");
-    environment.path = environmentValue("PATH");
+    // Without HOME (cron, env -i) the user's file is still the user's, not one
+    // below whatever folder the program was started in.
+    if (environment.home.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+            environment.home = user->pw_dir;
+        }
+    }
+    environment.path = processSearchPath();
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) environment.programDirectory = self.parent_path().string();

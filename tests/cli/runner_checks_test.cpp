@@ -143,6 +143,17 @@ TEST(RunnerSettings, NoSoxOnPathIsToldBeforeTheFirstChannel) {
     EXPECT_EQ(namesIn(take.dir.path()), (std::vector<std::string>{"empty", "in.wav", "stderr.txt", "stdout.txt"}));
 }
 
+// Without PATH the program is started from the folders posix_spawnp then
+// searches, so the check must look there too.
+TEST(RunnerSettings, WithoutPathSoxIsLookedForWhereItWouldBeStarted) {
+    if (!fs::exists("/usr/bin/sox") && !fs::exists("/bin/sox")) GTEST_SKIP() << "sox is not in /bin or /usr/bin";
+    Take take;
+    const Result r = testing::shellIn(take.dir, "env -u PATH XDG_CONFIG_HOME='" + take.dir.file("xdg") +
+                                                    "' '" WEXLO_RUN_PATH "' -q --stereo in.wav -o movie.wav");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(take.dir.file("movie_LFE.wav")));
+}
+
 TEST(RunnerSettings, TheUsersSettingsFileIsRead) {
     Take take;
     fs::create_directories(take.dir.file("xdg/wexlo"));
