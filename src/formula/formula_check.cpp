@@ -39,12 +39,12 @@ std::string parenthesisProblem(const std::string& formula) {
 }
 
 // The evaluation reads a number only up to its first comma or second full
-// stop ("0,5" is 0), so a number it would not read whole is a fault.
+// stop ("0,5" is 0), and SoX refuses such a cut-off, so a number that is not
+// read whole is a fault.
 std::string numberProblem(const std::string& number, std::size_t at) {
     const std::size_t read = formulaNumberLength(number);
     if (read == number.size()) return {};
-    const std::string readAs = read == 0 ? std::string("0") : number.substr(0, read);
-    std::string problem = "The number \"" + number + "\"" + position(at) + " would be read as " + readAs + ": ";
+    std::string problem = "The number \"" + number + "\"" + position(at) + " is not read whole: ";
     std::string withStops = number;
     for (char& c : withStops) c = c == ',' ? '.' : c;
     if (withStops != number && formulaNumberLength(withStops) == withStops.size()) {

@@ -50,10 +50,10 @@ TEST(RunnerChecks, FaultyFormulaIsRefusedBeforeAnyChannel) {
         const char* error;
     } rows[] = {
         {"CommaInAFactor", "--formula-sl 'FL*0,5'",
-         "Error: the formula of SL' \"FL*0,5\": The number \"0,5\" at position 4 would be read as 0: write decimals "
+         "Error: the formula of SL' \"FL*0,5\": The number \"0,5\" at position 4 is not read whole: write decimals "
          "with a full stop, as in 0.5\n"},
         {"CommaInADelay", "--formula-sr '(FR-FL)^1,5'",
-         "Error: the formula of SR' \"(FR-FL)^1,5\": The number \"1,5\" at position 9 would be read as 1: write "
+         "Error: the formula of SR' \"(FR-FL)^1,5\": The number \"1,5\" at position 9 is not read whole: write "
          "decimals with a full stop, as in 1.5\n"},
         // The sixth channel: five files used to be made before it failed.
         {"MissingOperand", "--formula-sr 'FR-'",
@@ -80,7 +80,7 @@ TEST(RunnerChecks, FaultyFormulaFromTheSettingsFileIsRefusedOnceForABatch) {
     testing::writeText(take.dir.file("config.ini"), "h\n\n\n\n\nh\nFL*0,7\n\n\n\n\n\n\n\n\nsox\n");
     const Result r = run(take.dir, "-q -o out/ in.wav two.wav");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "Error: the formula of FL' \"FL*0,7\": The number \"0,7\" at position 4 would be read as 0: "
+    EXPECT_EQ(r.err, "Error: the formula of FL' \"FL*0,7\": The number \"0,7\" at position 4 is not read whole: "
                      "write decimals with a full stop, as in 0.7\n");
     EXPECT_FALSE(fs::exists(take.dir.file("out")));
 }
