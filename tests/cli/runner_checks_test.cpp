@@ -58,7 +58,8 @@ TEST(RunnerChecks, FaultyFormulaIsRefusedBeforeAnyChannel) {
         // The sixth channel: five files used to be made before it failed.
         {"MissingOperand", "--formula-sr 'FR-'",
          "Error: the formula of SR' \"FR-\": The operator - has nothing to work on\n"},
-        {"Unclosed", "--formula-fc '(FL+FR'", "Error: the formula of FC' \"(FL+FR\": Unclosed parenthesis at position 1\n"},
+        {"Unclosed", "--formula-fc '(FL+FR'",
+         "Error: the formula of FC' \"(FL+FR\": Unclosed parenthesis at position 1\n"},
         {"EveryFaultIsTold", "--formula-fl 'FL+ FR' --formula-sl 'XY'",
          "Error: the formula of FL' \"FL+ FR\": Unexpected blank at position 4: operators are + - * ~ ^ @ &\n"
          "Error: the formula of SL' \"XY\": \"XY\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', "
@@ -66,7 +67,8 @@ TEST(RunnerChecks, FaultyFormulaIsRefusedBeforeAnyChannel) {
     };
     for (const auto& row : rows) {
         Take take;
-        const Result r = run(take.dir, std::string("--no-config -q --sox sox --stereo in.wav -o movie.wav ") + row.option);
+        const Result r =
+            run(take.dir, std::string("--no-config -q --sox sox --stereo in.wav -o movie.wav ") + row.option);
         EXPECT_EQ(r.status, 2) << row.name;
         EXPECT_EQ(r.err, row.error) << row.name;
         EXPECT_EQ(r.out, "") << row.name;  // not even "Starting"
@@ -91,7 +93,8 @@ TEST(RunnerChecks, MissingSoxIsToldBeforeTheFirstChannel) {
         std::string arguments;
         const char* error;
     } rows[] = {
-        {"NotSet", "--sox ''", "Error: Cannot start SoX for the low-pass (~) of LFE': no path is set; give --sox PATH\n"},
+        {"NotSet", "--sox ''",
+         "Error: Cannot start SoX for the low-pass (~) of LFE': no path is set; give --sox PATH\n"},
         {"NotOnPath", "--sox sox-that-is-not-there",
          "Error: Cannot start SoX for the low-pass (~) of LFE': no program \"sox-that-is-not-there\" on PATH; give "
          "--sox PATH\n"},

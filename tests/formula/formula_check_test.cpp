@@ -65,11 +65,14 @@ const BadCase kBad[] = {
      "The number \"0,5\" at position 4 is not read whole: write decimals with a full stop, as in 0.5"},
     {"CommaInADelay", "(FL-FR)^1,5",
      "The number \"1,5\" at position 9 is not read whole: write decimals with a full stop, as in 1.5"},
-    {"LeadingComma", "FL*,5", "The number \",5\" at position 4 is not read whole: write decimals with a full stop, as in .5"},
+    {"LeadingComma", "FL*,5",
+     "The number \",5\" at position 4 is not read whole: write decimals with a full stop, as in .5"},
     {"CommaInACutOff", "FC'~120,5",
      "The number \"120,5\" at position 5 is not read whole: write decimals with a full stop, as in 120.5"},
-    {"TwoFullStops", "FL*1.2.3", "The number \"1.2.3\" at position 4 is not read whole: write digits with at most one full stop"},
-    {"TwoCommas", "FL*1,2,3", "The number \"1,2,3\" at position 4 is not read whole: write digits with at most one full stop"},
+    {"TwoFullStops", "FL*1.2.3",
+     "The number \"1.2.3\" at position 4 is not read whole: write digits with at most one full stop"},
+    {"TwoCommas", "FL*1,2,3",
+     "The number \"1,2,3\" at position 4 is not read whole: write digits with at most one full stop"},
     {"FullStopAlone", "FL*.", "The number \".\" at position 4 is not read whole: a number needs a digit"},
 };
 
