@@ -190,6 +190,7 @@ RunReport runConversion(RunContext& context) {
     if (stereoMode) {
         if (auto problem = checkSplitNamesFree(fields.inputFL, fields.inputFR)) return refuse(context, *problem);
     }
+    if (auto problem = checkLowPassProgram(state, "set its path under Config (SOX)")) return refuse(context, *problem);
     PrivateFolder privateFolder;
     if (!privateFolder.create(outputFolder)) {
         const std::string folder = outputFolder.empty() ? std::string("the current folder") : outputFolder;

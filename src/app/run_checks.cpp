@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/file_checks.h"
+#include "base/program_search.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -49,6 +50,17 @@ std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, cons
                    " already exists: the split would replace it (a run that was interrupted may have left it); "
                    "move or remove it first";
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo) {
+    for (const ChannelInfo& channel : kChannels) {
+        if ((state.*channel.formula).find('~') == std::string::npos) continue;
+        const auto problem = programProblem(state.soxPath, processSearchPath());
+        if (!problem) return std::nullopt;
+        return std::string("Cannot start SoX for the low-pass (~) of ") + channel.primed + ": " + *problem + "; " +
+               whatToDo;
     }
     return std::nullopt;
 }

@@ -24,4 +24,9 @@ std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, 
 // Stereo mode: the split names must not exist, as the split never replaces a file.
 std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, const std::string& rightPath);
 
+// A formula that low-passes needs SoX: its path must name a program that can
+// be started (a bare name is looked up on $PATH). `whatToDo` ends the line:
+// where this face of the program lets the user set the path.
+std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo);
+
 }  // namespace wexlo

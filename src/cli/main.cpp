@@ -1,6 +1,7 @@
 // wexlo-run: the conversion run without a window.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
         std::printf("wexlo-run %s\n", WEXLO_VERSION);
         return 0;
     }
-    if (usesInputs(*options)) return runInputsJob(*options);
+    if (usesInputs(*options)) {
+        if (auto problem = outputFileForInputsProblem(*options)) {
+            std::fprintf(stderr, "wexlo-run: %s\n", problem->c_str());
+            return 2;
+        }
+        // Said once here, not by every run of a batch.
+        if (auto status = refuseBeforeRuns(*options)) return *status;
+        return runInputsJob(*options);
+    }
     return runRunnerJob(*options);
 }

@@ -1,6 +1,10 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 
 #include "base/ac3_values.h"
 
@@ -32,7 +36,7 @@ const char* const kRunnerUsage =
     "                             file (FILE.flac: FLAC, any other name: WAV); with no input, joins the\n"
     "                             channel files an earlier run made for -o\n"
     "      --layout side|back     the surrounds of the 5.1 file as side (default) or back speakers\n"
-    "      --no-config            do not read ./config.ini\n"
+    "      --no-config            read no settings file: start as on a first start\n"
     "      --polish FORMULA       print the Polish form and the operator count; run nothing\n"
     "  -q, --quiet                no progress bar\n"
     "  -h, --help                 this text\n"
@@ -48,11 +52,13 @@ const char* const kRunnerUsage =
     "      --json                 prints the summary as JSON instead of a table\n"
     "      --pending              prints the inputs a batch would run, each ended by a NUL; runs nothing\n"
     "\n"
-    "Values apply in this order: default formulas, ./config.ini, --project, the other options.\n"
-    "Exit status: 0 all channels made, 1 a channel, an outside program or the report failed,\n"
-    "2 usage or project file error, 128 + N stopped by signal N (Ctrl-C: 130); the files the run had\n"
-    "not finished are removed; a batch: 0 every input made or skipped, 1 an input failed, 2 a usage error,\n"
-    "130 interrupted.\n";
+    "Values apply in this order: default formulas, the settings file (./config.ini, else\n"
+    "$XDG_CONFIG_HOME/wexlo/config.ini; without one: sox and the AC3 programs found as on a first\n"
+    "start), --project, the other options. Every formula is checked before the run starts.\n"
+    "Exit status: 0 all channels made, 1 a channel, an outside program or the report failed, or a\n"
+    "program was not found, 2 usage, project file or formula error, 128 + N stopped by signal N\n"
+    "(Ctrl-C: 130); the files the run had not finished are removed; a batch: 0 every input made or\n"
+    "skipped, 1 an input failed, 2 a usage error, 130 interrupted.\n";
 
 namespace {
 
@@ -101,6 +107,17 @@ bool parseJoinOption(const std::string& name, TakeValue& takeValue, RunnerOption
     return true;
 }
 
+// A word of a suggested command line, quoted for the shell when it needs it.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("_./:+=@%,-").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string longName(const std::string& option) {
     if (option == "-p") return "--project";
     if (option == "-s") return "--stereo";
@@ -134,6 +151,33 @@ bool namesInputs(const RunnerOptions& options) {
         }
     }
     return false;
+}
+
+std::optional<std::string> outputFileForInputsProblem(const RunnerOptions& options) {
+    if (options.inputs.empty()) return std::nullopt;
+    std::optional<std::string> output;
+    for (const auto& [option, value] : options.values) {
+        if (option->windowField == &WindowFields::outputPath) output = value;
+    }
+    constexpr std::string_view kWav = ".wav";
+    if (!output || output->size() < kWav.size()) return std::nullopt;
+    std::string ending = output->substr(output->size() - kWav.size());
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ending != kWav) return std::nullopt;
+
+    std::error_code ignored;
+    const bool severalInputs = options.inputs.size() > 1;
+    if (!severalInputs && !std::filesystem::is_directory(options.inputs.front(), ignored)) return std::nullopt;
+    const std::string given = severalInputs ? std::to_string(options.inputs.size()) + " inputs are given"
+                                            : options.inputs.front() + " is a folder";
+    std::string problem = "-o " + *output + " names one file, but " + given + ": ";
+    if (options.inputs.size() == 2) {
+        problem += "two mono files are --fl " + shellWord(options.inputs[0]) + " --fr " + shellWord(options.inputs[1]) +
+                   " -o " + shellWord(*output) + "; ";
+    } else if (severalInputs) {
+        problem += "two mono files are --fl FILE --fr FILE -o " + shellWord(*output) + "; ";
+    }
+    return problem + "a batch writes into a folder: -o FOLDER/";
 }
 
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error) {

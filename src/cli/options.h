@@ -57,6 +57,11 @@ const ValueOption* findValueOption(const std::string& name);
 // without one it measures an earlier run's files.
 bool namesInputs(const RunnerOptions& options);
 
+// FILE arguments and -o naming a .wav file: one FILE is a stereo input, but
+// several (or a folder) would make a batch into a folder named like the file.
+// The usage error that points at --fl/--fr and -o FOLDER/, or nothing.
+std::optional<std::string> outputFileForInputsProblem(const RunnerOptions& options);
+
 // Parses argv[1..]; on a usage error returns the message in `error`.
 std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments, std::string& error);
 

@@ -4,21 +4,25 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/conversion_run.h"
+#include "app/run_checks.h"
 #include "base/interrupts.h"
+#include "base/program_search.h"
 #include "cli/console_io.h"
 #include "base/ac3_values.h"
 #include "cli/join_job.h"
+#include "formula/formula_check.h"
 #include "formula/polish.h"
+#include "project/channels.h"
 #include "project/project_state.h"
 #include "report/measure_upmix.h"
 #include "report/report_format.h"
 #include "report/report_session.h"
 #include "settings/project_file.h"
+#include "settings/settings_location.h"
 #include "tools/command_interpreter.h"
 #include "tools/editor_encoders.h"
 
@@ -71,21 +75,17 @@ int reportEarlierRun(WindowFields& fields, bool json) {
     return printReport(report, error, json);
 }
 
-}  // namespace
-
-int runRunnerJob(const RunnerOptions& options) {
-    ProjectState state;
-    WindowFields fields;
-    ConsoleMessages messages;
-    if (options.polish) return printPolish(state, messages, *options.polish);
-
+// The values a run starts from, as the window's: the default formulas, the
+// settings file (./config.ini, else the user's) or a first start's programs,
+// then the project and the options. An exit status when a file cannot be read.
+std::optional<int> loadRunnerState(const RunnerOptions& options, ProjectState& state, WindowFields& fields,
+                                   UserMessages& messages) {
     setDefaultFormulas(state);
-    state.settingsPath = "config.ini";
-    if (options.readConfig && std::filesystem::exists(state.settingsPath)) {
-        if (auto failure = readProjectFile(state.settingsPath, state, fields)) {
-            messages.showFileError(*failure);
-            return 2;
-        }
+    const SettingsEnvironment environment = processSettingsEnvironment();
+    if (!options.readConfig) {
+        setFirstStartPrograms(state, environment);
+    } else if (!loadSettingsFrom(environment, state, fields, messages)) {
+        return 2;
     }
     if (options.project) {
         state.projectPath = *options.project;
@@ -95,6 +95,65 @@ int runRunnerJob(const RunnerOptions& options) {
         }
     }
     for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
+    return std::nullopt;
+}
+
+// Every formula as the check reads it: a faulty one would make a wrong channel
+// or fail after the channels before it were made. Exit status 2 when one is.
+std::optional<int> refuseFaultyFormulas(const ProjectState& state, UserMessages& messages) {
+    bool faulty = false;
+    for (const ChannelInfo& channel : kChannels) {
+        const std::string& formula = state.*channel.formula;
+        const FormulaCheck check = checkFormula(formula);
+        if (check.ok()) continue;
+        messages.showError(std::string("the formula of ") + channel.primed + " \"" + formulaForMessage(formula) +
+                           "\": " + check.problem);
+        faulty = true;
+    }
+    if (faulty) return 2;
+    return std::nullopt;
+}
+
+// The programs the run will start, found before the first channel: SoX when
+// a formula low-passes, the encoder --encode names. Exit status 1 when one is
+// missing.
+std::optional<int> refuseMissingPrograms(const RunnerOptions& options, const ProjectState& state,
+                                         UserMessages& messages) {
+    if (auto problem = checkLowPassProgram(state, "give --sox PATH")) {
+        messages.showError(*problem);
+        return 1;
+    }
+    if (options.encode == 0) return std::nullopt;
+    const bool first = options.encode == 1;
+    if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, processSearchPath())) {
+        messages.showError(std::string("Cannot start the ") + (first ? "first" : "second") + " AC3 encoder: " +
+                           *problem + "; give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
+        return 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> refuseBeforeRuns(const RunnerOptions& options) {
+    // A list of pending inputs runs nothing; other machines may run them, with
+    // options and programs of their own.
+    if (options.pending) return std::nullopt;
+    ProjectState state;
+    WindowFields fields;
+    ConsoleMessages messages;
+    if (auto status = loadRunnerState(options, state, fields, messages)) return status;
+    if (auto status = refuseFaultyFormulas(state, messages)) return status;
+    return refuseMissingPrograms(options, state, messages);
+}
+
+int runRunnerJob(const RunnerOptions& options) {
+    ProjectState state;
+    WindowFields fields;
+    ConsoleMessages messages;
+    if (options.polish) return printPolish(state, messages, *options.polish);
+
+    if (auto status = loadRunnerState(options, state, fields, messages)) return *status;
     if (joinsOnly(options)) {
         if (fields.outputPath.empty()) {
             std::fprintf(stderr, "wexlo-run: --join without an input needs -o FILE: its channel files are joined\n");
@@ -123,12 +182,8 @@ int runRunnerJob(const RunnerOptions& options) {
                      kRunnerUsage);
         return 2;
     }
-    const std::string encoderPath = options.encode == 1 ? state.ac3Path1 : state.ac3Path2;
-    if (options.encode != 0 && encoderPath.empty()) {
-        messages.showError(std::string("no path for the ") + (options.encode == 1 ? "first" : "second") +
-                           " AC3 encoder: give " + (options.encode == 1 ? "--ac3-1" : "--ac3-2") + " PATH");
-        return 1;
-    }
+    if (auto status = refuseFaultyFormulas(state, messages)) return *status;
+    if (auto status = refuseMissingPrograms(options, state, messages)) return *status;
 
     // The AC3 values may come from a project file: a bad one is told before the
     // run, not after it.

@@ -21,9 +21,8 @@ struct Entry {
 
 }  // namespace
 
-// Leading digits with at most one full stop; anything else ends the number, and
-// a text without a digit is 0. Independent of the process locale.
-float parseFormulaNumber(const std::string& text) {
+// Leading digits with at most one full stop; anything else ends the number.
+std::size_t formulaNumberLength(const std::string& text) {
     std::size_t end = 0;
     bool seenStop = false;
     bool seenDigit = false;
@@ -37,7 +36,13 @@ float parseFormulaNumber(const std::string& text) {
             break;
         }
     }
-    if (!seenDigit) return 0.0f;
+    return seenDigit ? end : 0;
+}
+
+// A text without a digit is 0. Independent of the process locale.
+float parseFormulaNumber(const std::string& text) {
+    const std::size_t end = formulaNumberLength(text);
+    if (end == 0) return 0.0f;
     double value = 0.0;
     std::from_chars(text.data(), text.data() + end, value);
     return static_cast<float>(value);

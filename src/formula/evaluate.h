@@ -1,6 +1,7 @@
 #pragma once
 // Carries out one channel's Polish text over WAV files.
 
+#include <cstddef>
 #include <string>
 
 #include "project/run_context.h"
@@ -26,4 +27,6 @@ bool evaluateFileByFile(RunContext& context, const std::string& polish, float op
 namespace wexlo {
 // The number a formula's number text stands for ("0.7" → 0.7, "0,7" → 0, "1.2.3" → 1.2).
 float parseFormulaNumber(const std::string& text);
+// How much of a number text parseFormulaNumber reads; 0 when it reads no digit.
+std::size_t formulaNumberLength(const std::string& text);
 }  // namespace wexlo

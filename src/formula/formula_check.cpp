@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "formula/evaluate.h"
 #include "formula/operands.h"
 #include "formula/operator_table.h"
 #include "formula/polish.h"
@@ -37,16 +38,36 @@ std::string parenthesisProblem(const std::string& formula) {
     return {};
 }
 
+// The evaluation reads a number only up to its first comma or second full
+// stop ("0,5" is 0), and SoX refuses such a cut-off, so a number that is not
+// read whole is a fault.
+std::string numberProblem(const std::string& number, std::size_t at) {
+    const std::size_t read = formulaNumberLength(number);
+    if (read == number.size()) return {};
+    std::string problem = "The number \"" + number + "\"" + position(at) + " is not read whole: ";
+    std::string withStops = number;
+    for (char& c : withStops) c = c == ',' ? '.' : c;
+    if (withStops != number && formulaNumberLength(withStops) == withStops.size()) {
+        return problem + "write decimals with a full stop, as in " + withStops;
+    }
+    if (read == 0) return problem + "a number needs a digit";
+    return problem + "write digits with at most one full stop";
+}
+
 // A character between operands that is no operator still becomes an
 // operator token in the conversion (a blank after "+" does), and the channel
-// then never reaches its last step.
+// then never reaches its last step. Numbers must be read whole.
 std::string characterProblem(const std::string& formula) {
     for (std::size_t at = 0; at < formula.size(); ++at) {
         const char c = formula[at];
         if (isNameStart(c)) {
             while (at + 1 < formula.size() && !endsOperand(formula[at + 1])) ++at;
         } else if (isNumberChar(c)) {
+            const std::size_t start = at;
             while (at + 1 < formula.size() && isNumberChar(formula[at + 1])) ++at;
+            if (auto problem = numberProblem(formula.substr(start, at + 1 - start), start); !problem.empty()) {
+                return problem;
+            }
         } else if (c != '(' && c != ')' && findOperator(c) == nullptr) {
             const std::string shown = c == ' ' ? std::string("blank") : "\"" + std::string(1, c) + "\"";
             return "Unexpected " + shown + position(at) + ": operators are + - * ~ ^ @ &";

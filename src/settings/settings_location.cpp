@@ -1,5 +1,6 @@
 #include "settings/settings_location.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +27,6 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool isExecutableFile(const std::string& path) { return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0; }
-
 std::string joined(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
@@ -39,7 +38,14 @@ SettingsEnvironment processSettingsEnvironment() {
     SettingsEnvironment environment;
     environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
     environment.home = environmentValue("HOME");
-    environment.path = environmentValue("PATH");
+    // Without HOME (cron, env -i) the user's file is still the user's, not one
+    // below whatever folder the program was started in.
+    if (environment.home.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+            environment.home = user->pw_dir;
+        }
+    }
+    environment.path = processSearchPath();
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) environment.programDirectory = self.parent_path().string();
@@ -61,26 +67,12 @@ std::optional<std::string> findSettingsFile(const SettingsEnvironment& environme
     return std::nullopt;
 }
 
-std::optional<std::string> findOnPath(const std::string& name, const std::string& path) {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        // An empty entry is the current directory, as execvp reads it.
-        const std::string directory = end == start ? "." : path.substr(start, end - start);
-        if (const std::string candidate = joined(directory, name); isExecutableFile(candidate)) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment) {
     state.soxPath = findOnPath("sox", environment.path) ? "sox" : "";
     std::string* ac3Paths[] = {&state.ac3Path1, &state.ac3Path2};
     for (int i = 0; i < 2; ++i) {
         const std::string beside = joined(environment.programDirectory, kAc3Programs[i]);
-        *ac3Paths[i] = !environment.programDirectory.empty() && isExecutableFile(beside) ? beside : "";
+        *ac3Paths[i] = !environment.programDirectory.empty() && !programProblem(beside, "") ? beside : "";
     }
     state.editPath.clear();
     for (const char* editor : kEditors) {
@@ -91,16 +83,18 @@ void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& envir
     }
 }
 
-void loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
+bool loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
                       UserMessages& messages) {
     const std::optional<std::string> found = findSettingsFile(environment);
     if (!found) {
         state.settingsPath = userSettingsPath(environment);
         setFirstStartPrograms(state, environment);
-        return;
+        return true;
     }
     state.settingsPath = *found;
-    if (const std::optional<FileError> error = readProjectFile(*found, state, fields)) messages.showFileError(*error);
+    const std::optional<FileError> error = readProjectFile(*found, state, fields);
+    if (error) messages.showFileError(*error);
+    return !error;
 }
 
 std::optional<FileError> saveSettings(const SettingsEnvironment& environment, const ProjectState& state) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/program_search.h"  // findOnPath, for the first start
 #include "base/user_messages.h"
 #include "project/project_state.h"
 
@@ -29,16 +30,14 @@ std::string userSettingsPath(const SettingsEnvironment& environment);
 // ./config.ini when present, else the user's file when present, else none.
 std::optional<std::string> findSettingsFile(const SettingsEnvironment& environment);
 
-// The full path of a bare program name found executable on `path`; none otherwise.
-std::optional<std::string> findOnPath(const std::string& name, const std::string& path);
-
 // A first start: SoX as "sox" when it is on PATH, the two AC3 programs
 // installed beside this one, the first wave editor found on PATH.
 void setFirstStartPrograms(ProjectState& state, const SettingsEnvironment& environment);
 
 // Reads the settings file found, or sets the first-start programs when there
-// is none (no message then). Read errors of a file that exists are reported.
-void loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
+// is none (no message then). Read errors of a file that exists are reported,
+// and give false.
+bool loadSettingsFrom(const SettingsEnvironment& environment, ProjectState& state, WindowFields& fields,
                       UserMessages& messages);
 
 // Writes the formulas, the programs and the AC3 options to the user's

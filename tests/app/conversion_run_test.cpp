@@ -232,8 +232,8 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     monoInputs();
     state.formulaFL = "FL+";          // "Wrong formula: "
     state.formulaFR = "(FL+FR):";     // a stray character is counted but never carried out
-    state.formulaLFE = "FC'~120";     // SoX cannot start
-    state.soxPath = "";
+    state.formulaLFE = "FC'~120";     // SoX fails
+    state.soxPath = "false";
     const RunReport report = runConversion(real);
     EXPECT_EQ(report.failedChannels, (std::vector<std::string>{"FL", "FR", "LFE"}));
     EXPECT_EQ(messages.errors, (std::vector<std::string>{"Wrong formula: FL  + ",

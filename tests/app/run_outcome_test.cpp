@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/run_outcome.h"
@@ -27,17 +29,20 @@ protected:
     CommandInterpreter interpreter;
 };
 
+// Found missing before the first channel, not at the LFE after five were made.
 TEST_F(RunOutcomeTest, SoxNotFoundIsTheCauseWithWhatToDo) {
     fields.stereoInput = dir.file("in.wav");
     testing::writePcm(fields.stereoInput, 2, 44100, 16, {1000, -1000, 2000, -2000});
     state.soxPath = dir.file("no-such-sox");
     const RunOutcome outcome = run(interpreter);
     ASSERT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.cause, "SoX was not found: set its path under Config (SOX)");
-    EXPECT_EQ(outcome.text(), "SoX was not found: set its path under Config (SOX)\n\nNot made: LFE");
+    const std::string cause = "Cannot start SoX for the low-pass (~) of LFE': " + state.soxPath +
+                              " does not exist; set its path under Config (SOX)";
+    EXPECT_EQ(outcome.cause, cause);
+    EXPECT_EQ(outcome.text(), cause);
     ASSERT_TRUE(outcome.firstFailureLine);
-    EXPECT_EQ(log.lines.at(*outcome.firstFailureLine).rfind("\"" + state.soxPath + "\"", 0), 0u)
-        << log.lines.at(*outcome.firstFailureLine);
+    EXPECT_EQ(log.lines.at(*outcome.firstFailureLine), cause);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("movie_FL.wav")));
     EXPECT_TRUE(messages.errors.empty()) << "the run's own box is held back for the one after it";
 }
 

@@ -218,7 +218,7 @@ TEST(Runner, ReportWithoutInputsMeasuresAnEarlierRunOrSaysWhyNot) {
 TEST(Runner, FailedChannelExitsOneAndSaysWhich) {
     testing::TempDir dir;
     testing::writePcm(dir.file("l.wav"), 1, 8000, 16, {100, 200});
-    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o out.wav --sox ''");
+    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o out.wav --sox false");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error: The run did not complete: LFE"), std::string::npos) << r.err;
 }
@@ -227,7 +227,7 @@ TEST(Runner, FailedChannelExitsOneAndSaysWhich) {
 TEST(Runner, FailedRunPrintsNoReport) {
     testing::TempDir dir;
     testing::writePcm(dir.file("l.wav"), 1, 8000, 16, {100, 200});
-    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o out.wav --sox '' --report --json");
+    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o out.wav --sox false --report --json");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("report"), std::string::npos) << r.err;

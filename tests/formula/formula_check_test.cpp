@@ -21,6 +21,7 @@ const GoodCase kGood[] = {
     {"BlankAfterANameIsHarmless", "FL +FR", "FL  FR  +", 1},
     {"EchoThenReverb", "FL@100&50", "FL 100  @50  &", 2},
     {"EmptyMakesNoChannel", "", "", 0},
+    {"NumbersWithOneFullStop", "FL*.5+FR^1.", "FL .5  *FR 1.  ^ +", 3},
 };
 
 class GoodFormula : public ::testing::TestWithParam<GoodCase> {};
@@ -59,6 +60,20 @@ const BadCase kBad[] = {
     {"OtherCharacterAfterOperator", "FL+#FR", "Unexpected \"#\" at position 4: operators are + - * ~ ^ @ &"},
     {"OtherCharacterInsideAName", "FL#FR", "\"FL#FR\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
     {"TwoOperandsNoOperator", "FL(FR)", "\"FL\" and \"FR\" have no operator between them"},
+    // The evaluation would read these numbers only in part, and the run would succeed with them.
+    {"CommaInAFactor", "FL*0,5",
+     "The number \"0,5\" at position 4 is not read whole: write decimals with a full stop, as in 0.5"},
+    {"CommaInADelay", "(FL-FR)^1,5",
+     "The number \"1,5\" at position 9 is not read whole: write decimals with a full stop, as in 1.5"},
+    {"LeadingComma", "FL*,5",
+     "The number \",5\" at position 4 is not read whole: write decimals with a full stop, as in .5"},
+    {"CommaInACutOff", "FC'~120,5",
+     "The number \"120,5\" at position 5 is not read whole: write decimals with a full stop, as in 120.5"},
+    {"TwoFullStops", "FL*1.2.3",
+     "The number \"1.2.3\" at position 4 is not read whole: write digits with at most one full stop"},
+    {"TwoCommas", "FL*1,2,3",
+     "The number \"1,2,3\" at position 4 is not read whole: write digits with at most one full stop"},
+    {"FullStopAlone", "FL*.", "The number \".\" at position 4 is not read whole: a number needs a digit"},
 };
 
 class BadFormula : public ::testing::TestWithParam<BadCase> {};
