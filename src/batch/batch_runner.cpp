@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "batch/batch_recipe.h"
+
 extern char** environ;
 
 namespace wexlo {
@@ -96,12 +98,13 @@ const char* batchResultText(BatchResult result) {
 BatchRunner::BatchRunner(BatchPlan plan, BatchCommand command, int jobs, bool force, BatchListener& listener)
     : plan_(std::move(plan)),
       command_(std::move(command)),
+      settings_(command_.settings.empty() ? settingsFromArguments(command_.arguments) : command_.settings),
       jobs_(static_cast<std::size_t>(std::max(jobs, 1))),
       listener_(listener) {
     for (const BatchItem& item : plan_.items) {
         BatchRun run;
         run.item = item;
-        if (item.finished && !force) run.result = BatchResult::Skipped;
+        if (!force && isBatchItemFinished(plan_, item, settings_)) run.result = BatchResult::Skipped;
         runs_.push_back(std::move(run));
     }
 }
@@ -120,10 +123,11 @@ void BatchRunner::cancel(int signal) {
     }
 }
 
-void BatchRunner::fail(std::size_t index, const std::string& problem) {
+void BatchRunner::fail(std::size_t index, const std::string& problem, bool writeLog) {
     BatchRun& run = runs_[index];
     run.result = BatchResult::Failed;
     run.problem = problem;
+    if (!writeLog) return listener_.runEnded(run);
     const std::string log = batchLogPath(plan_, run.item);
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     writeAll(fd, "Error: " + problem + "\nResult: failed\n");
@@ -133,13 +137,30 @@ void BatchRunner::fail(std::size_t index, const std::string& problem) {
 
 void BatchRunner::start(std::size_t index) {
     BatchRun& run = runs_[index];
+    // Another batch, or a single run, making the same files: its workspace,
+    // log and files are left alone.
+    auto lock = std::make_unique<OutputLock>();
+    const std::string base = plan_.folder + "/" + run.item.name;
+    if (!lock->acquire(base)) {
+        const bool held = errno == EWOULDBLOCK;
+        return fail(index,
+                    held ? "another run is making " + base + "_*.wav; run this input again when it has ended"
+                         : "cannot lock " + base + "_*.wav: " + std::strerror(errno),
+                    false);
+    }
+    const auto recipe = makeRecipe(run.item.input, settings_);
+    if (!recipe) return fail(index, "cannot read " + run.item.input + ": " + std::strerror(errno));
     std::string problem;
+    // What stands on file is no longer what the folder holds once the run begins.
+    removeRecipe(plan_, run.item);
     const auto workspace = prepareWorkspace(plan_, run.item, problem);
     if (!workspace) return fail(index, problem);
 
     Child child;
     child.index = index;
     child.workspace = *workspace;
+    child.lock = std::move(lock);
+    child.recipe = *recipe;
     const std::string log = batchLogPath(plan_, run.item);
     child.log = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (child.log < 0) return fail(index, "cannot write " + log + ": " + std::strerror(errno));
@@ -153,7 +174,7 @@ void BatchRunner::start(std::size_t index) {
                                         workspace->output, std::string("-q")}) {
         arguments.push_back(argument);
     }
-    writeAll(child.log, "Input: " + run.item.input + "\n");
+    writeAll(child.log, kBatchInputLine + run.item.input + "\n");
     child.pid = spawnRun(command_.program, arguments, ends[1]);
     const int spawnError = errno;
     ::close(ends[1]);
@@ -211,12 +232,18 @@ void BatchRunner::finish(Child& child) {
         run.problem = problem;
         if (run.result == BatchResult::Succeeded) run.result = BatchResult::Failed;
     }
+    if (run.result == BatchResult::Succeeded && !writeRecipe(plan_, run.item, child.recipe, problem)) {
+        writeAll(child.log, "Error: " + problem + "\n");
+        run.problem = problem;
+        run.result = BatchResult::Failed;
+    }
     // Written last, once the files are in place: a resumed batch trusts this line.
     if (run.result == BatchResult::Succeeded) writeAll(child.log, std::string(kBatchSuccessLine) + "\n");
     else if (run.result == BatchResult::Interrupted) writeAll(child.log, "Result: interrupted\n");
     else writeAll(child.log, "Result: failed (exit status " + std::to_string(run.exitStatus) + ")\n");
     ::close(child.log);
     ::close(child.output);
+    child.lock->release();
     listener_.runEnded(run);
 }
 

@@ -12,9 +12,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/private_folder.h"
 #include "batch/batch_plan.h"
 #include "batch/batch_workspace.h"
 
@@ -39,6 +41,9 @@ struct BatchRun {
 struct BatchCommand {
     std::string program;
     std::vector<std::string> arguments;
+    // What the runs are made with, one value a line, as the record of each
+    // run keeps it (batch_recipe.h); empty: the arguments stand for it.
+    std::string settings;
 };
 
 class BatchListener {
@@ -52,7 +57,8 @@ public:
 
 class BatchRunner {
 public:
-    // Items the plan found finished are skipped unless `force`.
+    // Items an earlier batch made from the same input and settings are
+    // skipped unless `force`.
     BatchRunner(BatchPlan plan, BatchCommand command, int jobs, bool force, BatchListener& listener);
     // Stops the runs still going and waits for them.
     ~BatchRunner();
@@ -81,6 +87,10 @@ private:
         int status = 0;
         std::string partial;  // output after the last line end
         BatchWorkspace workspace;
+        // Held from before the workspace is made until its files are moved
+        // out: the lock a single run into FOLDER/<name>.wav would take.
+        std::unique_ptr<OutputLock> lock;
+        std::string recipe;  // taken when the run starts, written when it succeeds
         std::chrono::steady_clock::time_point start;
     };
 
@@ -88,10 +98,11 @@ private:
     void readOutput(Child& child);
     void takeLine(Child& child, const std::string& line);
     void finish(Child& child);
-    void fail(std::size_t index, const std::string& problem);
+    void fail(std::size_t index, const std::string& problem, bool writeLog = true);
 
     BatchPlan plan_;
     BatchCommand command_;
+    std::string settings_;
     std::size_t jobs_;
     BatchListener& listener_;
     std::vector<BatchRun> runs_;
