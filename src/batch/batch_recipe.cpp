@@ -31,7 +31,7 @@ std::string escaped(const std::string& text) {
 std::string settingLine(const std::string& key, const std::string& value) { return key + " " + escaped(value) + "\n"; }
 
 std::string batchRecipePath(const BatchPlan& plan, const BatchItem& item) {
-    return plan.folder + "/" + item.name + ".made-from";
+    return plan.folder + "/" + item.name + ".recipe";
 }
 
 std::string settingsFromArguments(const std::vector<std::string>& arguments) {

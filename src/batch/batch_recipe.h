@@ -1,10 +1,12 @@
 #pragma once
-// What a batch run was made from, kept beside its log as FOLDER/<name>.made-from:
+// What a batch run was made from, kept beside its log as FOLDER/<name>.recipe:
 // the input's size, modification time and identity (device and inode), then
 // the settings every run of the batch shares (the six formulas, the programs
 // and each option that changes the audio). A later batch skips an item only
 // when the record it would write now is the one on file, so an input replaced
 // by an older file (cp -p, rsync -a, tar x) or other formulas run again.
+// The suffix is no longer than the run's folder's prefix (.wexlo-<name>), so
+// every name a run can work under fits it.
 
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace wexlo {
 
-std::string batchRecipePath(const BatchPlan& plan, const BatchItem& item);  // FOLDER/<name>.made-from
+std::string batchRecipePath(const BatchPlan& plan, const BatchItem& item);  // FOLDER/<name>.recipe
 
 // One line of settings: "key value", a newline or backslash in the value
 // written as \n or \\.
