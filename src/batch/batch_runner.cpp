@@ -21,6 +21,9 @@ namespace {
 
 const char* const kIncompleteRun = "Error: The run did not complete: ";
 
+// How often an input that another run is making is looked at again.
+constexpr std::chrono::milliseconds kRetryEvery{500};
+
 void writeAll(int fd, const std::string& text) {
     std::size_t written = 0;
     while (fd >= 0 && written < text.size()) {
@@ -100,6 +103,7 @@ BatchRunner::BatchRunner(BatchPlan plan, BatchCommand command, int jobs, bool fo
       command_(std::move(command)),
       settings_(command_.settings.empty() ? settingsFromArguments(command_.arguments) : command_.settings),
       jobs_(static_cast<std::size_t>(std::max(jobs, 1))),
+      force_(force),
       listener_(listener) {
     for (const BatchItem& item : plan_.items) {
         BatchRun run;
@@ -142,11 +146,15 @@ void BatchRunner::start(std::size_t index) {
     auto lock = std::make_unique<OutputLock>();
     const std::string base = plan_.folder + "/" + run.item.name;
     if (!lock->acquire(base)) {
-        const bool held = errno == EWOULDBLOCK;
-        return fail(index,
-                    held ? "another run is making " + base + "_*.wav; run this input again when it has ended"
-                         : "cannot lock " + base + "_*.wav: " + std::strerror(errno),
-                    false);
+        if (errno != EWOULDBLOCK) return fail(index, "cannot lock " + base + "_*.wav: " + std::strerror(errno), false);
+        // Waited for: once the other run ends, this input is made or skipped.
+        if (std::find(told_.begin(), told_.end(), index) == told_.end()) {
+            told_.push_back(index);
+            listener_.runLine(run, "waiting: another run is making " + base + "_*.wav");
+        }
+        deferred_.push_back(index);
+        retryAt_ = std::chrono::steady_clock::now() + kRetryEvery;
+        return;
     }
     const auto recipe = makeRecipe(run.item.input, settings_);
     if (!recipe) return fail(index, "cannot read " + run.item.input + ": " + std::strerror(errno));
@@ -252,9 +260,14 @@ bool BatchRunner::step(int timeoutMs) {
         const std::size_t index = next_++;
         if (runs_[index].result == BatchResult::Waiting) start(index);
     }
+    retryDeferred();
     if (children_.empty()) {
-        // Only skipped or failed-to-start items were left, or the batch was stopped.
-        return !cancelled_ && next_ < runs_.size();
+        // Only skipped or failed-to-start items were left, or the batch was stopped,
+        // or what is left waits for other runs.
+        if (cancelled_ || deferred_.empty()) return !cancelled_ && next_ < runs_.size();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - std::chrono::steady_clock::now());
+        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count(), 0, timeoutMs)));
+        return true;
     }
 
     std::vector<pollfd> waiting;
@@ -281,7 +294,26 @@ bool BatchRunner::step(int timeoutMs) {
     children_.erase(std::remove_if(children_.begin(), children_.end(),
                                    [](const Child& child) { return child.reaped && child.ended; }),
                     children_.end());
-    return !children_.empty() || (!cancelled_ && next_ < runs_.size());
+    return !children_.empty() || (!cancelled_ && (next_ < runs_.size() || !deferred_.empty()));
+}
+
+void BatchRunner::retryDeferred() {
+    const auto now = std::chrono::steady_clock::now();
+    if (cancelled_ || deferred_.empty() || children_.size() >= jobs_ || now < retryAt_) return;
+    retryAt_ = now + kRetryEvery;
+    std::vector<std::size_t> waiting;
+    waiting.swap(deferred_);
+    for (const std::size_t index : waiting) {
+        BatchRun& run = runs_[index];
+        if (children_.size() >= jobs_) {
+            deferred_.push_back(index);
+        } else if (!force_ && isBatchItemFinished(plan_, run.item, settings_)) {
+            run.result = BatchResult::Skipped;  // the other run made it
+            listener_.runEnded(run);
+        } else {
+            start(index);
+        }
+    }
 }
 
 }  // namespace wexlo

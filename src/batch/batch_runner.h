@@ -69,7 +69,8 @@ public:
     // or an ending and handles it. False once no run is going and none is to start.
     bool step(int timeoutMs);
     // Starts no more runs and sends `signal` to each running one (and the
-    // programs it started); they end as "interrupted", the rest stay waiting ("not run").
+    // programs it started); they end as "interrupted", the rest stay waiting ("not run"),
+    // those waiting for another run's end included.
     void cancel(int signal);
 
     bool cancelled() const { return cancelled_; }
@@ -99,15 +100,22 @@ private:
     void takeLine(Child& child, const std::string& line);
     void finish(Child& child);
     void fail(std::size_t index, const std::string& problem, bool writeLog = true);
+    void retryDeferred();
 
     BatchPlan plan_;
     BatchCommand command_;
     std::string settings_;
     std::size_t jobs_;
+    bool force_;
     BatchListener& listener_;
     std::vector<BatchRun> runs_;
     std::vector<Child> children_;
     std::size_t next_ = 0;
+    // Inputs whose files another run (a batch, or a single run) is making:
+    // started when it has ended, or skipped when it made them.
+    std::vector<std::size_t> deferred_;
+    std::vector<std::size_t> told_;  // those whose wait has been told
+    std::chrono::steady_clock::time_point retryAt_;
     bool cancelled_ = false;
 };
 

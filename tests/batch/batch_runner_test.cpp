@@ -67,25 +67,30 @@ struct Folder {
     }
 };
 
-// A second batch into the same folder while the first makes an input:
-// the second leaves that input alone and says so; the first ends well.
-TEST(BatchRunner, ASecondBatchLeavesAnInputAnotherIsMakingAndSaysSo) {
+// A second batch into the same folder while the first makes an input: the
+// second leaves that input's files, log and workspace alone and waits; once
+// the first has made it, the second skips it.
+TEST(BatchRunner, ASecondBatchWaitsForAnInputAnotherIsMakingThenSkipsIt) {
     Folder folder;
     Lines first;
     BatchRunner one(folder.plan, waitingRun(folder.gate), 1, false, first);
     ASSERT_TRUE(stepUntil(one, [&] { return !first.lines.empty(); }));  // "Starting": the run waits on the gate
 
     Lines second;
-    BatchRunner two(folder.plan, waitingRun(folder.gate), 1, true, second);
-    ASSERT_TRUE(stepUntil(two, [&] { return two.runs().front().result == BatchResult::Failed; }));
-    EXPECT_EQ(two.runs().front().problem, "another run is making " + folder.dir.file("out/take") +
-                                               "_*.wav; run this input again when it has ended");
-    EXPECT_TRUE(second.lines.empty());
+    BatchRunner two(folder.plan, waitingRun(folder.gate), 1, false, second);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(two.step(20));
+    EXPECT_EQ(two.runs().front().result, BatchResult::Waiting);
+    EXPECT_EQ(second.lines, (std::vector<std::string>{"waiting: another run is making " +
+                                                      folder.dir.file("out/take") + "_*.wav"}));
     EXPECT_TRUE(fs::exists(folder.dir.file("out/.wexlo-take/take_FL.wav")));  // the first run's workspace
+    EXPECT_EQ(contentsOf(folder.dir.file("out/take.log")), "Input: " + folder.dir.file("take.wav") + "\nStarting\n");
 
     folder.open();
     ASSERT_TRUE(stepUntil(one, [&] { return one.runs().front().result != BatchResult::Running; }));
     EXPECT_EQ(one.runs().front().result, BatchResult::Succeeded) << one.runs().front().problem;
+    while (two.step(20)) {
+    }
+    EXPECT_EQ(two.runs().front().result, BatchResult::Skipped);
     EXPECT_EQ(contentsOf(folder.dir.file("out/take.log")),
               "Input: " + folder.dir.file("take.wav") + "\nStarting\nFinished\nResult: succeeded\n");
 }
