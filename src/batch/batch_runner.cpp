@@ -48,8 +48,10 @@ std::vector<std::string> splitList(const std::string& text) {
 
 // Starts the program with its output on `output` and standard input empty,
 // in a process group of its own: a Ctrl-C at the terminal reaches only the
-// batch, which passes it on to each run once.
-pid_t spawnRun(const std::string& program, const std::vector<std::string>& arguments, int output) {
+// batch, which passes it on to each run once. The run gets the input's lock
+// as descriptor 3: should the batch be killed, the run it leaves behind
+// still holds the lock, and no later batch works in its folder meanwhile.
+pid_t spawnRun(const std::string& program, const std::vector<std::string>& arguments, int output, int lock) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -60,6 +62,9 @@ pid_t spawnRun(const std::string& program, const std::vector<std::string>& argum
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    // A copy above 3 first: dup2 onto the descriptor itself would keep its close-on-exec flag.
+    const int lockCopy = ::fcntl(lock, F_DUPFD_CLOEXEC, 10);
+    if (lockCopy >= 0) posix_spawn_file_actions_adddup2(&actions, lockCopy, 3);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -77,6 +82,7 @@ pid_t spawnRun(const std::string& program, const std::vector<std::string>& argum
     const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (lockCopy >= 0) ::close(lockCopy);
     if (failure != 0) {
         errno = failure;
         return -1;
@@ -183,7 +189,7 @@ void BatchRunner::start(std::size_t index) {
         arguments.push_back(argument);
     }
     writeAll(child.log, kBatchInputLine + run.item.input + "\n");
-    child.pid = spawnRun(command_.program, arguments, ends[1]);
+    child.pid = spawnRun(command_.program, arguments, ends[1], child.lock->descriptor());
     const int spawnError = errno;
     ::close(ends[1]);
     if (child.pid < 0) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,37 @@ TEST(BatchRunner, ASecondBatchWaitsForAnInputAnotherIsMakingThenSkipsIt) {
     EXPECT_EQ(two.runs().front().result, BatchResult::Skipped);
     EXPECT_EQ(contentsOf(folder.dir.file("out/take.log")),
               "Input: " + folder.dir.file("take.wav") + "\nStarting\nFinished\nResult: succeeded\n");
+}
+
+// A batch killed while its run goes on (kill -9, the OOM killer) leaves the
+// run holding the input's lock: a later batch waits for it to end instead of
+// working in the same folder beside it.
+TEST(BatchRunner, ARunOutlivingItsKilledBatchStillHoldsTheInput) {
+    Folder folder;
+    const pid_t batch = ::fork();
+    ASSERT_GE(batch, 0);
+    if (batch == 0) {
+        Lines lines;
+        auto* killed = new BatchRunner(folder.plan, waitingRun(folder.gate), 1, false, lines);
+        for (int i = 0; i < 500 && lines.lines.empty(); ++i) killed->step(20);
+        _exit(lines.lines.empty() ? 1 : 0);  // gone without a word to its run, as after SIGKILL
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(batch, &status, 0), batch);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Lines lines;
+    BatchRunner later(folder.plan, waitingRun(folder.gate), 1, false, lines);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(later.step(20));
+    EXPECT_EQ(later.runs().front().result, BatchResult::Waiting);
+    EXPECT_TRUE(fs::exists(folder.dir.file("out/.wexlo-take/take_FL.wav")));
+
+    folder.open();  // the orphaned run ends
+    ASSERT_TRUE(stepUntil(later, [&] { return later.runs().front().result == BatchResult::Running; }));
+    folder.open();
+    while (later.step(20)) {
+    }
+    EXPECT_EQ(later.runs().front().result, BatchResult::Succeeded) << later.runs().front().problem;
 }
 
 // The record is written on success, with the input as it was when the run
