@@ -156,7 +156,7 @@ void BatchRunner::start(std::size_t index) {
         // Waited for: once the other run ends, this input is made or skipped.
         if (std::find(told_.begin(), told_.end(), index) == told_.end()) {
             told_.push_back(index);
-            listener_.runLine(run, "waiting: another run is making " + base + "_*.wav");
+            listener_.runWaiting(run, "waiting: another run is making " + base + "_*.wav");
         }
         deferred_.push_back(index);
         retryAt_ = std::chrono::steady_clock::now() + kRetryEvery;

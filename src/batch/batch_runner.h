@@ -43,7 +43,7 @@ struct BatchCommand {
     std::vector<std::string> arguments;
     // What the runs are made with, one value a line, as the record of each
     // run keeps it (batch_recipe.h); empty: the arguments stand for it.
-    std::string settings;
+    std::string settings{};
 };
 
 class BatchListener {
@@ -52,6 +52,9 @@ public:
     // One whole line of a run's output, as written to its log.
     virtual void runLine(const BatchRun&, const std::string&) {}
     virtual void runStarted(const BatchRun&) {}
+    // The input waits for another run making its files ("waiting: another
+    // run is making FOLDER/<name>_*.wav"), told once; not written to its log.
+    virtual void runWaiting(const BatchRun& run, const std::string& line) { runLine(run, line); }
     virtual void runEnded(const BatchRun&) {}
 };
 

@@ -110,6 +110,11 @@ public:
         std::fprintf(lines_, "[%s] %s\n", run.item.name.c_str(), line.c_str());
         std::fflush(lines_);
     }
+    // Told even without --verbose: the bar would stand still without a word.
+    void runWaiting(const BatchRun& run, const std::string& line) override {
+        clearBar();
+        std::fprintf(stderr, "wexlo-run: %s: %s\n", run.item.input.c_str(), line.c_str());
+    }
     void runEnded(const BatchRun&) override { due_ = true; }
 
     void draw(const BatchRunner& batch) {
