@@ -49,6 +49,9 @@ public:
     bool acquire(const std::string& outputBase);
     void release();
     const std::string& path() const { return path_; }
+    // The open lock file, -1 when none is held: a process that inherits it
+    // holds the lock as long as it lives.
+    int descriptor() const { return fd_; }
 
 private:
     std::string path_;

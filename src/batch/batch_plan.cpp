@@ -8,22 +8,40 @@
 #include <map>
 #include <utility>
 
+#include "batch/batch_recipe.h"
 #include "project/channels.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
 
 const char* const kBatchSuccessLine = "Result: succeeded";
+const char* const kBatchInputLine = "Input: ";
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool isWavName(const fs::path& path) {
+bool isAudioName(const fs::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".wav";
+    return extension == ".wav" || extension == ".flac";
+}
+
+// A channel file an earlier batch wrote into this folder: <name>_FL.wav ...
+// beside <name>.log, a log whose first line the batch wrote.
+bool isBatchChannelFile(const fs::path& path) {
+    const std::string file = path.filename().string();
+    for (const ChannelInfo& channel : kChannels) {
+        const std::string ending = std::string(channel.tag) + ".wav";
+        if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0) {
+            continue;
+        }
+        std::ifstream log(path.parent_path() / (file.substr(0, file.size() - ending.size()) + ".log"));
+        std::string first;
+        return std::getline(log, first) && first.rfind(kBatchInputLine, 0) == 0;
+    }
+    return false;
 }
 
 bool isHidden(const fs::path& path) {
@@ -46,7 +64,7 @@ void addFolder(const fs::path& folder, bool recursive, const std::string& skip, 
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
             if (recursive && !(!skip.empty() && sameFile(entry.path(), skip))) folders.push_back(entry.path());
-        } else if (entry.is_regular_file(typeError) && isWavName(entry.path())) {
+        } else if (entry.is_regular_file(typeError) && isAudioName(entry.path()) && !isBatchChannelFile(entry.path())) {
             files.push_back(entry.path());
         }
     }
@@ -83,11 +101,9 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-bool modifiedAfter(const std::string& path, const struct stat& than) {
+bool isRegularFile(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (info.st_mtim.tv_sec != than.st_mtim.tv_sec) return info.st_mtim.tv_sec > than.st_mtim.tv_sec;
-    return info.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -120,8 +136,14 @@ std::optional<BatchPlan> planBatch(const std::vector<std::string>& inputs, const
     std::map<std::string, std::string> byName;        // name -> the input that has it
     std::map<FileIdentity, std::string> inputFiles;  // every input file -> its path
     for (const std::string& input : inputs) {
-        const auto identity = identityOf(input);
-        if (identity && !inputFiles.emplace(*identity, input).second) continue;  // named twice
+        if (const auto identity = identityOf(input)) {
+            const auto [at, added] = inputFiles.emplace(*identity, input);
+            if (!added) {
+                if (fs::path(at->second).lexically_normal() == fs::path(input).lexically_normal()) continue;
+                error = at->second + " and " + input + " are the same file; give it once";
+                return std::nullopt;
+            }
+        }
         BatchItem item;
         item.input = input;
         item.name = fs::path(input).stem().string();
@@ -138,7 +160,8 @@ std::optional<BatchPlan> planBatch(const std::vector<std::string>& inputs, const
     // No run may write over an input: the channel files, the log and the
     // encoder's files of every item are checked against every input.
     for (const BatchItem& item : plan.items) {
-        std::vector<std::string> written{batchLogPath(plan, item), plan.folder + "/" + item.name + ".ac3",
+        std::vector<std::string> written{batchLogPath(plan, item), batchRecipePath(plan, item),
+                                         plan.folder + "/" + item.name + ".ac3",
                                          plan.folder + "/" + item.name + ".mux"};
         for (const ChannelInfo& channel : kChannels) written.push_back(batchChannelPath(plan, item, channel.tag));
         for (const std::string& path : written) {
@@ -151,10 +174,7 @@ std::optional<BatchPlan> planBatch(const std::vector<std::string>& inputs, const
         }
     }
 
-    for (BatchItem& item : plan.items) {
-        item.seconds = lengthInSeconds(item.input);
-        item.finished = isBatchItemFinished(plan, item);
-    }
+    for (BatchItem& item : plan.items) item.seconds = lengthInSeconds(item.input);
     return plan;
 }
 
@@ -168,11 +188,11 @@ std::string batchChannelPath(const BatchPlan& plan, const BatchItem& item, const
     return plan.folder + "/" + item.name + tag + ".wav";
 }
 
-bool isBatchItemFinished(const BatchPlan& plan, const BatchItem& item) {
-    struct stat input {};
-    if (::stat(item.input.c_str(), &input) != 0) return false;
+bool isBatchItemFinished(const BatchPlan& plan, const BatchItem& item, const std::string& settings) {
+    const auto recipe = makeRecipe(item.input, settings);
+    if (!recipe || !recipeOnFileIs(plan, item, *recipe)) return false;
     for (const ChannelInfo& channel : kChannels) {
-        if (!modifiedAfter(batchChannelPath(plan, item, channel.tag), input)) return false;
+        if (!isRegularFile(batchChannelPath(plan, item, channel.tag))) return false;
     }
     return lastLine(batchLogPath(plan, item)) == kBatchSuccessLine;
 }

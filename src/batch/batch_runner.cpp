@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "batch/batch_recipe.h"
+
 extern char** environ;
 
 namespace wexlo {
@@ -18,6 +20,9 @@ namespace wexlo {
 namespace {
 
 const char* const kIncompleteRun = "Error: The run did not complete: ";
+
+// How often an input that another run is making is looked at again.
+constexpr std::chrono::milliseconds kRetryEvery{500};
 
 void writeAll(int fd, const std::string& text) {
     std::size_t written = 0;
@@ -43,8 +48,10 @@ std::vector<std::string> splitList(const std::string& text) {
 
 // Starts the program with its output on `output` and standard input empty,
 // in a process group of its own: a Ctrl-C at the terminal reaches only the
-// batch, which passes it on to each run once.
-pid_t spawnRun(const std::string& program, const std::vector<std::string>& arguments, int output) {
+// batch, which passes it on to each run once. The run gets the input's lock
+// as descriptor 3: should the batch be killed, the run it leaves behind
+// still holds the lock, and no later batch works in its folder meanwhile.
+pid_t spawnRun(const std::string& program, const std::vector<std::string>& arguments, int output, int lock) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -55,6 +62,9 @@ pid_t spawnRun(const std::string& program, const std::vector<std::string>& argum
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    // A copy above 3 first: dup2 onto the descriptor itself would keep its close-on-exec flag.
+    const int lockCopy = ::fcntl(lock, F_DUPFD_CLOEXEC, 10);
+    if (lockCopy >= 0) posix_spawn_file_actions_adddup2(&actions, lockCopy, 3);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -72,6 +82,7 @@ pid_t spawnRun(const std::string& program, const std::vector<std::string>& argum
     const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (lockCopy >= 0) ::close(lockCopy);
     if (failure != 0) {
         errno = failure;
         return -1;
@@ -96,12 +107,14 @@ const char* batchResultText(BatchResult result) {
 BatchRunner::BatchRunner(BatchPlan plan, BatchCommand command, int jobs, bool force, BatchListener& listener)
     : plan_(std::move(plan)),
       command_(std::move(command)),
+      settings_(command_.settings.empty() ? settingsFromArguments(command_.arguments) : command_.settings),
       jobs_(static_cast<std::size_t>(std::max(jobs, 1))),
+      force_(force),
       listener_(listener) {
     for (const BatchItem& item : plan_.items) {
         BatchRun run;
         run.item = item;
-        if (item.finished && !force) run.result = BatchResult::Skipped;
+        if (!force && isBatchItemFinished(plan_, item, settings_)) run.result = BatchResult::Skipped;
         runs_.push_back(std::move(run));
     }
 }
@@ -120,10 +133,11 @@ void BatchRunner::cancel(int signal) {
     }
 }
 
-void BatchRunner::fail(std::size_t index, const std::string& problem) {
+void BatchRunner::fail(std::size_t index, const std::string& problem, bool writeLog) {
     BatchRun& run = runs_[index];
     run.result = BatchResult::Failed;
     run.problem = problem;
+    if (!writeLog) return listener_.runEnded(run);
     const std::string log = batchLogPath(plan_, run.item);
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     writeAll(fd, "Error: " + problem + "\nResult: failed\n");
@@ -133,13 +147,34 @@ void BatchRunner::fail(std::size_t index, const std::string& problem) {
 
 void BatchRunner::start(std::size_t index) {
     BatchRun& run = runs_[index];
+    // Another batch, or a single run, making the same files: its workspace,
+    // log and files are left alone.
+    auto lock = std::make_unique<OutputLock>();
+    const std::string base = plan_.folder + "/" + run.item.name;
+    if (!lock->acquire(base)) {
+        if (errno != EWOULDBLOCK) return fail(index, "cannot lock " + base + "_*.wav: " + std::strerror(errno), false);
+        // Waited for: once the other run ends, this input is made or skipped.
+        if (std::find(told_.begin(), told_.end(), index) == told_.end()) {
+            told_.push_back(index);
+            listener_.runWaiting(run, "waiting: another run is making " + base + "_*.wav");
+        }
+        deferred_.push_back(index);
+        retryAt_ = std::chrono::steady_clock::now() + kRetryEvery;
+        return;
+    }
+    const auto recipe = makeRecipe(run.item.input, settings_);
+    if (!recipe) return fail(index, "cannot read " + run.item.input + ": " + std::strerror(errno));
     std::string problem;
+    // What stands on file is no longer what the folder holds once the run begins.
+    removeRecipe(plan_, run.item);
     const auto workspace = prepareWorkspace(plan_, run.item, problem);
     if (!workspace) return fail(index, problem);
 
     Child child;
     child.index = index;
     child.workspace = *workspace;
+    child.lock = std::move(lock);
+    child.recipe = *recipe;
     const std::string log = batchLogPath(plan_, run.item);
     child.log = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (child.log < 0) return fail(index, "cannot write " + log + ": " + std::strerror(errno));
@@ -153,8 +188,8 @@ void BatchRunner::start(std::size_t index) {
                                         workspace->output, std::string("-q")}) {
         arguments.push_back(argument);
     }
-    writeAll(child.log, "Input: " + run.item.input + "\n");
-    child.pid = spawnRun(command_.program, arguments, ends[1]);
+    writeAll(child.log, kBatchInputLine + run.item.input + "\n");
+    child.pid = spawnRun(command_.program, arguments, ends[1], child.lock->descriptor());
     const int spawnError = errno;
     ::close(ends[1]);
     if (child.pid < 0) {
@@ -211,12 +246,18 @@ void BatchRunner::finish(Child& child) {
         run.problem = problem;
         if (run.result == BatchResult::Succeeded) run.result = BatchResult::Failed;
     }
+    if (run.result == BatchResult::Succeeded && !writeRecipe(plan_, run.item, child.recipe, problem)) {
+        writeAll(child.log, "Error: " + problem + "\n");
+        run.problem = problem;
+        run.result = BatchResult::Failed;
+    }
     // Written last, once the files are in place: a resumed batch trusts this line.
     if (run.result == BatchResult::Succeeded) writeAll(child.log, std::string(kBatchSuccessLine) + "\n");
     else if (run.result == BatchResult::Interrupted) writeAll(child.log, "Result: interrupted\n");
     else writeAll(child.log, "Result: failed (exit status " + std::to_string(run.exitStatus) + ")\n");
     ::close(child.log);
     ::close(child.output);
+    child.lock->release();
     listener_.runEnded(run);
 }
 
@@ -225,9 +266,14 @@ bool BatchRunner::step(int timeoutMs) {
         const std::size_t index = next_++;
         if (runs_[index].result == BatchResult::Waiting) start(index);
     }
+    retryDeferred();
     if (children_.empty()) {
-        // Only skipped or failed-to-start items were left, or the batch was stopped.
-        return !cancelled_ && next_ < runs_.size();
+        // Only skipped or failed-to-start items were left, or the batch was stopped,
+        // or what is left waits for other runs.
+        if (cancelled_ || deferred_.empty()) return !cancelled_ && next_ < runs_.size();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - std::chrono::steady_clock::now());
+        ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count(), 0, timeoutMs)));
+        return true;
     }
 
     std::vector<pollfd> waiting;
@@ -254,7 +300,26 @@ bool BatchRunner::step(int timeoutMs) {
     children_.erase(std::remove_if(children_.begin(), children_.end(),
                                    [](const Child& child) { return child.reaped && child.ended; }),
                     children_.end());
-    return !children_.empty() || (!cancelled_ && next_ < runs_.size());
+    return !children_.empty() || (!cancelled_ && (next_ < runs_.size() || !deferred_.empty()));
+}
+
+void BatchRunner::retryDeferred() {
+    const auto now = std::chrono::steady_clock::now();
+    if (cancelled_ || deferred_.empty() || children_.size() >= jobs_ || now < retryAt_) return;
+    retryAt_ = now + kRetryEvery;
+    std::vector<std::size_t> waiting;
+    waiting.swap(deferred_);
+    for (const std::size_t index : waiting) {
+        BatchRun& run = runs_[index];
+        if (children_.size() >= jobs_) {
+            deferred_.push_back(index);
+        } else if (!force_ && isBatchItemFinished(plan_, run.item, settings_)) {
+            run.result = BatchResult::Skipped;  // the other run made it
+            listener_.runEnded(run);
+        } else {
+            start(index);
+        }
+    }
 }
 
 }  // namespace wexlo

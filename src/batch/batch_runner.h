@@ -12,9 +12,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/private_folder.h"
 #include "batch/batch_plan.h"
 #include "batch/batch_workspace.h"
 
@@ -39,6 +41,9 @@ struct BatchRun {
 struct BatchCommand {
     std::string program;
     std::vector<std::string> arguments;
+    // What the runs are made with, one value a line, as the record of each
+    // run keeps it (batch_recipe.h); empty: the arguments stand for it.
+    std::string settings{};
 };
 
 class BatchListener {
@@ -47,12 +52,16 @@ public:
     // One whole line of a run's output, as written to its log.
     virtual void runLine(const BatchRun&, const std::string&) {}
     virtual void runStarted(const BatchRun&) {}
+    // The input waits for another run making its files ("waiting: another
+    // run is making FOLDER/<name>_*.wav"), told once; not written to its log.
+    virtual void runWaiting(const BatchRun& run, const std::string& line) { runLine(run, line); }
     virtual void runEnded(const BatchRun&) {}
 };
 
 class BatchRunner {
 public:
-    // Items the plan found finished are skipped unless `force`.
+    // Items an earlier batch made from the same input and settings are
+    // skipped unless `force`.
     BatchRunner(BatchPlan plan, BatchCommand command, int jobs, bool force, BatchListener& listener);
     // Stops the runs still going and waits for them.
     ~BatchRunner();
@@ -63,7 +72,8 @@ public:
     // or an ending and handles it. False once no run is going and none is to start.
     bool step(int timeoutMs);
     // Starts no more runs and sends `signal` to each running one (and the
-    // programs it started); they end as "interrupted", the rest stay waiting ("not run").
+    // programs it started); they end as "interrupted", the rest stay waiting ("not run"),
+    // those waiting for another run's end included.
     void cancel(int signal);
 
     bool cancelled() const { return cancelled_; }
@@ -81,6 +91,10 @@ private:
         int status = 0;
         std::string partial;  // output after the last line end
         BatchWorkspace workspace;
+        // Held from before the workspace is made until its files are moved
+        // out: the lock a single run into FOLDER/<name>.wav would take.
+        std::unique_ptr<OutputLock> lock;
+        std::string recipe;  // taken when the run starts, written when it succeeds
         std::chrono::steady_clock::time_point start;
     };
 
@@ -88,15 +102,23 @@ private:
     void readOutput(Child& child);
     void takeLine(Child& child, const std::string& line);
     void finish(Child& child);
-    void fail(std::size_t index, const std::string& problem);
+    void fail(std::size_t index, const std::string& problem, bool writeLog = true);
+    void retryDeferred();
 
     BatchPlan plan_;
     BatchCommand command_;
+    std::string settings_;
     std::size_t jobs_;
+    bool force_;
     BatchListener& listener_;
     std::vector<BatchRun> runs_;
     std::vector<Child> children_;
     std::size_t next_ = 0;
+    // Inputs whose files another run (a batch, or a single run) is making:
+    // started when it has ended, or skipped when it made them.
+    std::vector<std::size_t> deferred_;
+    std::vector<std::size_t> told_;  // those whose wait has been told
+    std::chrono::steady_clock::time_point retryAt_;
     bool cancelled_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "base/json_text.h"
+
 namespace wexlo {
 
 namespace {
@@ -30,23 +32,6 @@ std::string seconds(double value) {
 
 std::string padded(const std::string& text, std::size_t width) {
     return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // "not run" is a text for people; JSON keys and values are single words.

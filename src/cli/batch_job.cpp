@@ -13,9 +13,13 @@
 
 #include "batch/batch_plan.h"
 #include "batch/batch_progress.h"
+#include "batch/batch_recipe.h"
 #include "batch/batch_runner.h"
 #include "batch/batch_summary.h"
 #include "cli/runner_job.h"
+#include "project/channels.h"
+#include "project/project_state.h"
+#include "settings/project_file.h"
 
 namespace wexlo {
 
@@ -62,17 +66,54 @@ std::string ownProgram() {
     return error ? std::string("/proc/self/exe") : self.string();
 }
 
+// What every run of the batch is made with, worked out as a run works it
+// out (default formulas, ./config.ini, --project, the options): the same
+// formulas reached another way are the same settings, and a config.ini
+// edited since is not. Only what changes the samples: the six formulas,
+// SoX, and the encoder with its values.
+std::string batchSettings(const RunnerOptions& options) {
+    ProjectState state;
+    WindowFields fields;
+    setDefaultFormulas(state);
+    const std::string settingsFile = "config.ini";
+    if (options.readConfig && fs::exists(settingsFile) && readProjectFile(settingsFile, state, fields)) {
+        return settingsFromArguments(options.runArguments);  // every run will refuse it; nothing is skipped wrongly
+    }
+    if (options.project && readProjectFile(*options.project, state, fields)) {
+        return settingsFromArguments(options.runArguments);
+    }
+    for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
+    std::string settings;
+    for (const ChannelInfo& channel : kChannels) {
+        settings += settingLine(std::string("formula ") + channel.name, state.*channel.formula);
+    }
+    settings += settingLine("sox", state.soxPath);
+    settings += settingLine("encode", std::to_string(options.encode));
+    if (options.encode != 0) {
+        settings += settingLine("encoder", options.encode == 1 ? state.ac3Path1 : state.ac3Path2);
+        settings += settingLine("bitrate", state.ac3BitRate);
+        settings += settingLine("dialnorm", state.dialNorm);
+    }
+    return settings;
+}
+
 // Prints the progress bar on standard error and, with --verbose, every run's
-// lines on standard output, each whole and marked with the input's name.
+// lines, each whole and marked with the input's name: on standard output, or
+// on standard error when standard output carries the JSON summary.
 class ConsoleBatch : public BatchListener {
 public:
-    ConsoleBatch(bool showBar, bool verbose) : showBar_(showBar), verbose_(verbose) {}
+    ConsoleBatch(bool showBar, bool verbose, std::FILE* lines) : showBar_(showBar), verbose_(verbose), lines_(lines) {}
 
     void runLine(const BatchRun& run, const std::string& line) override {
         if (!verbose_) return;
         clearBar();
-        std::printf("[%s] %s\n", run.item.name.c_str(), line.c_str());
-        std::fflush(stdout);
+        std::fprintf(lines_, "[%s] %s\n", run.item.name.c_str(), line.c_str());
+        std::fflush(lines_);
+    }
+    // Told even without --verbose: the bar would stand still without a word.
+    void runWaiting(const BatchRun& run, const std::string& line) override {
+        clearBar();
+        std::fprintf(stderr, "wexlo-run: %s: %s\n", run.item.input.c_str(), line.c_str());
     }
     void runEnded(const BatchRun&) override { due_ = true; }
 
@@ -97,6 +138,7 @@ public:
 private:
     bool showBar_;
     bool verbose_;
+    std::FILE* lines_;
     bool shown_ = false;
     bool due_ = true;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -117,10 +159,13 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
     const auto plan = planBatch(*inputs, output, problem);
     if (!plan) return usageError(problem);
 
+    const std::string settings = batchSettings(options);
     if (options.pending) {
         // NUL-terminated, for xargs -0 and parallel -0.
         for (const BatchItem& item : plan->items) {
-            if (!item.finished || options.force) std::printf("%s%c", item.input.c_str(), '\0');
+            if (options.force || !isBatchItemFinished(*plan, item, settings)) {
+                std::printf("%s%c", item.input.c_str(), '\0');
+            }
         }
         return 0;
     }
@@ -132,8 +177,8 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
     catchStopSignals();
     const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     const int jobs = options.jobs > 0 ? options.jobs : std::max(cores, 1);
-    ConsoleBatch console(!options.quiet && isatty(STDERR_FILENO), options.verbose);
-    BatchRunner batch(*plan, {ownProgram(), options.runArguments}, jobs, options.force, console);
+    ConsoleBatch console(!options.quiet && isatty(STDERR_FILENO), options.verbose, options.json ? stderr : stdout);
+    BatchRunner batch(*plan, {ownProgram(), options.runArguments, settings}, jobs, options.force, console);
     while (batch.step(200)) {
         if (stopSignal != 0 && !batch.cancelled()) batch.cancel(stopSignal);
         console.draw(batch);

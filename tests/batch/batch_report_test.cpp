@@ -71,6 +71,10 @@ TEST(BatchSummary, JsonEscapesNamesAndListsFailedChannels) {
               "{\"input\":\"in/bad \\\"take\\\".wav\",\"name\":\"in/bad \\\"take\\\".wav\",\"result\":\"failed\","
               "\"seconds\":0.5,\"audioSeconds\":0.0,\"exitStatus\":1,\"failedChannels\":[\"LFE\",\"SR\"],"
               "\"log\":\"out/in/bad \\\"take\\\".wav.log\",\"problem\":\"\"}]}\n");
+    // A name in Latin-1, not UTF-8: the summary stays valid JSON.
+    const std::string latin1 = formatBatchJson(plan, {run("in/caf\xe9.wav", BatchResult::Succeeded, 1)});
+    EXPECT_NE(latin1.find("{\"input\":\"in/caf\\ufffd.wav\",\"name\":\"in/caf\\ufffd.wav\","), std::string::npos)
+        << latin1;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ export PARALLEL_HOME="$scratch/parallel-home"  # GNU Parallel's own files, kept 
 mkdir -p "$PARALLEL_HOME" in "in/with space"
 for n in a b c; do sox -n -r 44100 -b 16 -c 2 "in/$n.wav" synth 0.5 sine $((200 + ${#n} * 100)) sine 700 2>/dev/null; done
 sox -n -r 44100 -b 16 -c 2 "in/with space/d e.wav" synth 0.3 sine 440 sine 880 2>/dev/null
+# A name that reads like an option once a host has it without its folder.
+sox -n -r 44100 -b 16 -c 2 "in/-f.wav" synth 0.3 sine 330 sine 660 2>/dev/null
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -24,7 +26,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 "$run" --no-config -q --sox sox -o local/ --recursive in >/dev/null || fail "local batch"
 
 compare() {  # folder: the same files as local/, LFE by length (SoX dithers it afresh)
-  for name in a b c "d e"; do
+  for name in a b c "d e" -f; do
     for tag in _FL _FR _FC _LFE _SL _SR; do
       f="$1/$name$tag.wav"
       [ -s "$f" ] || { fail "$f missing"; continue; }
@@ -54,6 +56,15 @@ grep -q '^Input: a.wav$' there/a.log || fail "the host did not read its own copy
 "$source_dir/scripts/batch-remote" -S 2/otherhost -o there --recursive in -- --sox sox >"$scratch/again.txt" 2>&1 ||
   fail "second batch-remote"
 grep -q "every input is already made" "$scratch/again.txt" || fail "a second run sent inputs again"
+
+# An input put back from an older copy of the same size (cp -p) is sent again,
+# and then counts as made.
+cp in/b.wav old.wav && touch -d '2 days ago' old.wav && cp -p old.wav in/b.wav
+"$source_dir/scripts/batch-remote" -S 2/otherhost -o there --recursive in -- --sox sox >"$scratch/older.txt" 2>&1 ||
+  fail "batch-remote after an input was replaced: $(cat "$scratch/older.txt")"
+[ "$("$run" --pending --no-config --recursive --sox sox -o there/ in | tr '\0' '\n')" = "" ] ||
+  fail "inputs still pending after the replaced one was sent again"
+grep -q "every input is already made" "$scratch/older.txt" && fail "an input replaced by an older copy was not sent again"
 
 # A broken input among good ones: exit 1, named; the others made.
 echo "not a wave file" >in/broken.wav

@@ -78,8 +78,9 @@ TEST(Batch, EachInputMakesItsOwnSixChannelsAndLogAsASingleRunWould) {
         EXPECT_EQ(lastLine(log), "Result: succeeded") << log;
         EXPECT_NE(log.find("\nFinished\n"), std::string::npos) << log;
     }
-    // Nothing but the outputs in the folder, nothing new beside the inputs.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 5 * 7);
+    // Nothing but the outputs in the folder (six channels, the log and the
+    // record of what they were made from), nothing new beside the inputs.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 5 * 8);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("in")), fs::directory_iterator()), 4);
     EXPECT_EQ(fs::file_size(dir.file("in/a.wav")), inputsBefore);
     EXPECT_NE(batch.out.find("5 succeeded, 0 failed"), std::string::npos) << batch.out;
@@ -214,11 +215,12 @@ TEST(Batch, AnInterruptedBatchStopsAndCanBeRunAgain) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Once the first run has begun.
-    for (int i = 0; i < 500 && !fs::exists(dir.file("out/a.log")); ++i) {
+    // Once the first run has begun: its first line is in the log (the run
+    // prints it after it has set up its own handling of Ctrl-C).
+    for (int i = 0; i < 1000 && contentsOf(dir.file("out/a.log")).find("\nStarting\n") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(contentsOf(dir.file("out/a.log")).find("\nStarting\n"), std::string::npos);
     ::kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
