@@ -94,6 +94,7 @@ bool WaveFile::OpenWalker() {
     if (!walker.Descend("data")) return FailOpen("Couldn't find data chunk");
     // Count only the bytes that are really there.
     const std::int64_t present = walker.Source().Size() - walker.TopDataStart();
+    statedDataLength_ = walker.TopLength();
     dataLength_ = std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
 
     // Refused only now, so that the format fields are taken either way.
