@@ -282,7 +282,7 @@ RunReport runConversion(RunContext& context) {
                                                      channel.tag, &outcomes);
         if (context.cancelled()) return stopped(context, report);
         outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
-        if (made && !madeAhead) context.tellChannelFinished(i);  // one made ahead was told as it was made
+        if (made) context.tellChannelFinished(i);
         if (hasFormula && !made) {
             log.appendLine("Channel " + std::string(channel.name) + " failed: " +
                            fileNamePart(fields.*channel.outputName) + " was not made");

@@ -21,7 +21,9 @@ namespace {
 const char* const kFolderPrefix = ".wexlo-";
 const char* const kOwnerFile = ".owner";
 
-// Removes every file in `folder` (ending in the separator) and the folder; the number of files.
+// Removes every file in `folder` (ending in the separator), and in the
+// folders inside it, and the folder; the number of files. Links are removed,
+// never followed.
 std::size_t removeFolder(const std::string& folder) {
     std::size_t removed = 0;
     if (DIR* listing = ::opendir(folder.c_str())) {
@@ -32,7 +34,13 @@ std::size_t removeFolder(const std::string& folder) {
         }
         ::closedir(listing);
         for (const std::string& name : names) {
-            if (::unlink((folder + name).c_str()) == 0 && name != kOwnerFile) ++removed;
+            const std::string path = folder + name;
+            struct stat entry {};
+            if (::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+                removed += removeFolder(path + kDirectorySeparator);
+            } else if (::unlink(path.c_str()) == 0 && name != kOwnerFile) {
+                ++removed;
+            }
         }
     }
     ::rmdir(folder.c_str());
@@ -73,7 +81,7 @@ bool PrivateFolder::createFile(const std::string& path) {
 
 void PrivateFolder::remove() {
     if (path_.empty()) return;
-    // Only this process writes here, and only files: no listing races, no subfolders.
+    // Only this process writes here: no listing races.
     removeFolder(path_);
     path_.clear();
     if (ownerFd_ >= 0) ::close(ownerFd_);
