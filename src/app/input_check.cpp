@@ -17,9 +17,6 @@ struct Input {
     std::uint32_t rate = 0;
 };
 
-// A data length a recorder writes before it knows the real one; no promise of samples.
-constexpr std::uint64_t kLengthNotKnown = 0xFFFFFFFFu;
-
 // The samples of a float file that are NaN or infinite (the WAV layer reads them as 0).
 std::optional<std::uint64_t> countNotFinite(WaveFile& file) {
     const SampleKind kind = file.sampleKind();
@@ -69,10 +66,13 @@ std::optional<std::string> checkOne(Input& input, std::vector<std::string>& note
         return "Cannot use " + path + " as the " + input.role + " input: it has " + channels +
                "; give a mono file there, or a stereo file as the stereo input";
     }
+    // Whole frames, counted as the split and the operators count them.
+    if (file.channels() == 0 || file.SampleCount64() / file.channels() == 0) {
+        return "Cannot read " + path + ": the file holds no samples";
+    }
     const std::uint64_t frames = file.FrameCount64();
-    if (frames == 0) return "Cannot read " + path + ": the file holds no samples";
     const std::uint64_t stated = file.statedDataLength();
-    if (stated != kLengthNotKnown && file.blockAlign() != 0 && stated / file.blockAlign() > frames) {
+    if (file.blockAlign() != 0 && stated / file.blockAlign() > frames) {
         notes.push_back(path + " ends after " + std::to_string(frames) + " of " +
                         std::to_string(stated / file.blockAlign()) + " frames");
     }

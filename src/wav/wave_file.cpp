@@ -94,8 +94,9 @@ bool WaveFile::OpenWalker() {
     if (!walker.Descend("data")) return FailOpen("Couldn't find data chunk");
     // Count only the bytes that are really there.
     const std::int64_t present = walker.Source().Size() - walker.TopDataStart();
-    statedDataLength_ = walker.TopLength();
     dataLength_ = std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
+    // A streaming writer's placeholder promises nothing.
+    statedDataLength_ = walker.TopLength() == kUnknownLength ? dataLength_ : walker.TopLength();
 
     // Refused only now, so that the format fields are taken either way.
     std::string reason;

@@ -94,7 +94,7 @@ public:
     std::uint64_t dataLength() const { return dataLength_; }
     // An input's data length as its header states it; more than dataLength()
     // when the file ends before its samples do (a recording cut off by a full
-    // disk or a broken copy).
+    // disk or a broken copy). A length the header leaves open counts as met.
     std::uint64_t statedDataLength() const { return statedDataLength_; }
     bool headerDirty() const { return headerDirty_; }
     bool isInput() const { return reader_ != nullptr; }
