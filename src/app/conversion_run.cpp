@@ -232,7 +232,7 @@ RunReport runConversion(RunContext& context) {
         // the stereo file, whose folder may be read-only or another run's.
         fields.inputFL = privateFolder.file(splitFileName(fields.stereoInput, "_L"));
         fields.inputFR = privateFolder.file(splitFileName(fields.stereoInput, "_R"));
-        // A split that fails removes what it made, and nothing else: the names may be the user's.
+        // A split that fails removes what it made.
         if (!SplitStereo(context, fields.stereoInput, fields.inputFL, fields.inputFR)) {
             if (context.cancelled()) return stopped(context, report);
             // Nothing is evaluated on a split that failed.
