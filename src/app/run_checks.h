@@ -1,9 +1,8 @@
 #pragma once
 // What a run checks before its first channel, so that it never destroys,
 // mixes or fakes a user's audio: inputs that are regular files, outputs that
-// are not its own inputs, and a writable output
-// folder. Each check gives the one line that says what is wrong, naming the
-// files, or nothing.
+// are not its own inputs, and a writable output folder. Each check gives the
+// one line that says what is wrong, naming the files, or nothing.
 
 #include <optional>
 #include <string>
