@@ -1,10 +1,16 @@
 #include "app/channels_ahead.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "app/lone_operand.h"
+#include "base/file_checks.h"
+#include "base/paths.h"
+#include "base/replace_file.h"
 #include "formula/evaluation_plan.h"
 #include "formula/memory_evaluation.h"
 #include "project/channels.h"
@@ -55,6 +61,21 @@ private:
     HeldLog& log_;
 };
 
+// The run's names with the channel files moved into a folder of their own in
+// the private folder, each keeping its file name: the operators log names
+// without folders, and a file there is staged where the channel file itself
+// would be, so the log reads the same. The inputs stay where they are. None
+// when that folder cannot be made: then nothing is carried out ahead.
+std::optional<WindowFields> heldInPrivateFolder(const RunContext& context) {
+    if (context.privateFolder == nullptr) return std::nullopt;
+    const std::string folder = context.privateFolder->file("ahead");
+    if (::mkdir(folder.c_str(), 0700) != 0) return std::nullopt;
+    WindowFields held = context.fields;
+    held.outputPath = folder + kDirectorySeparator + fileNamePart(stripExtension(context.fields.outputPath)) + ".wav";
+    deriveOutputNames(held);
+    return held;
+}
+
 }  // namespace
 
 struct ChannelsAhead::Task {
@@ -75,7 +96,7 @@ struct ChannelsAhead::Task {
 };
 
 ChannelsAhead::ChannelsAhead(RunContext& context)
-    : context_(context), state_(context.state), fields_(context.fields) {
+    : context_(context), state_(context.state), fields_(context.fields), heldFields_(heldInPrivateFolder(context)) {
     const ProjectState& state = context.state;
     // The progress range each channel's turn will have, as the run's loop computes it.
     float done = state.operatorsDone;
@@ -93,7 +114,7 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
         }
         const std::string& polish = state.*channel.polish;
         task->reads = primedOperandsIn(polish);
-        bool ahead = !context.fileByFile && !lone && !(state.*channel.formula).empty();
+        bool ahead = heldFields_ && !context.fileByFile && !lone && !(state.*channel.formula).empty();
         for (std::size_t c = 0; c < kChannels.size(); ++c) {
             // Only channels made before it in this run, and carried out ahead themselves.
             if (task->reads[c]) ahead = ahead && c < i && tasks_[c]->step == Step::Waiting;
@@ -101,6 +122,10 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
         // A formula before it that reads its file must read the one from before this run.
         for (std::size_t k = 0; k < i; ++k) ahead = ahead && !tasks_[k]->reads[i];
         task->needsRunThread = polish.find('~') != std::string::npos;
+        // SoX's command line names the files it reads: one made ahead still lies
+        // in the private folder, which would show in the log. Such a formula
+        // waits for its turn.
+        for (std::size_t c = 0; c < kChannels.size(); ++c) ahead = ahead && !(task->needsRunThread && task->reads[c]);
         task->step = ahead ? Step::Waiting : Step::InTurn;
         tasks_[i] = std::move(task);
     }
@@ -133,7 +158,7 @@ ChannelsAhead::~ChannelsAhead() {
     // a file made ahead of a turn that never came goes with the unfinished ones.
     for (const auto& task : tasks_) {
         if (task->step == Step::Done && task->made && !task->replayed) {
-            ::unlink((fields_.*kChannels[task->channel].outputName).c_str());
+            ::unlink(((*heldFields_).*kChannels[task->channel].outputName).c_str());
         }
     }
 }
@@ -161,7 +186,7 @@ void ChannelsAhead::settle() {
         if (waiting) continue;
         const ChannelInfo& channel = kChannels[task.channel];
         ProjectState state = state_;
-        WindowFields fields = fields_;
+        WindowFields fields = *heldFields_;
         RunContext planning{state, fields, task.log, context_.messages, context_.commands, context_.cancel,
                             context_.privateFolder};
         task.plan = planEvaluation(planning, state_.*channel.polish, state_.*channel.operatorCount, channel.tag, &outcomes);
@@ -195,7 +220,7 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     const ChannelInfo& channel = kChannels[task.channel];
     ProjectState state = state_;
-    WindowFields fields = fields_;
+    WindowFields fields = *heldFields_;
     state.channelProgressStart = task.progressStart;
     state.channelProgressEnd = task.progressEnd;
     // Only the run's own thread gets here with a formula that starts SoX.
@@ -206,9 +231,6 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
     }
     const bool made = evaluateInMemory(context, *task.plan, state.*channel.operatorCount, &outcomes);
-    // The file is final now, whenever its turn comes: whoever measures the
-    // files can start on it while the run goes on.
-    if (made && context_.channelFinished) context_.channelFinished(task.channel, fields.*channel.outputName);
     lock.lock();
     task.made = made;
     task.stepProgressEnd = state.stepProgressEnd;
@@ -247,7 +269,26 @@ std::optional<bool> ChannelsAhead::finish(std::size_t channel) {
     task.replayed = true;
     context_.state.stepProgressEnd = task.stepProgressEnd;
     context_.state.channelProgressStart = task.channelProgressStart;
-    return task.made;
+    if (!task.made) return false;
+    // Its turn has come: the file takes its place beside the others. A formula
+    // carried out ahead may still read it in the private folder, so it stays
+    // there too, as a second name of the same file (a copy where the file
+    // system has no such names) until the folder goes.
+    const std::string& held = (*heldFields_).*kChannels[channel].outputName;
+    const std::string& target = fields_.*kChannels[channel].outputName;
+    if (held == target) return true;
+    const std::string placed = context_.stagingPath(held);
+    ::unlink(placed.c_str());
+    std::error_code copyError;
+    const bool ready = ::link(held.c_str(), placed.c_str()) == 0 ||
+                       std::filesystem::copy_file(held, placed, copyError);
+    if (!ready || !moveIntoPlace(placed, target)) {
+        const int error = copyError ? copyError.value() : errno;
+        context_.log.appendLine("Cannot write " + target + ": cannot rename the finished file: " + systemReason(error));
+        ::unlink(placed.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace wexlo

@@ -9,6 +9,13 @@
 // progress bar read exactly as if the channels had run one after the other;
 // only the time they take changes: SoX makes the LFE channel while the second
 // thread computes the others.
+//
+// A channel file made ahead stays in the run's private folder, under its own
+// name, until its turn, and only then replaces the file of that name: a run
+// stopped before the turn leaves the earlier file as it was. The formulas
+// carried out ahead read the files made ahead there too; a formula that
+// starts SoX on one of them waits for its turn, as SoX's logged command line
+// would otherwise name the private folder.
 
 #include <array>
 #include <condition_variable>
@@ -31,7 +38,8 @@ public:
     explicit ChannelsAhead(RunContext& context);
     // Stops the second thread; a channel it is computing stops at its next block
     // when the run is cancelled, and is finished otherwise. Channel files made
-    // ahead of a turn that never came (the run stopped) are removed.
+    // ahead of a turn that never came (the run stopped) are removed from the
+    // private folder; the files of those names outside it were never touched.
     ~ChannelsAhead();
     ChannelsAhead(const ChannelsAhead&) = delete;
     ChannelsAhead& operator=(const ChannelsAhead&) = delete;
@@ -39,7 +47,8 @@ public:
     // At channel i's turn, in the place of its evaluation: none when the
     // channel is not carried out ahead (it is evaluated in turn, as ever);
     // otherwise waits for it (working on other channels meanwhile), replays its
-    // log into the run's log and gives whether its file was made.
+    // log into the run's log, moves its file into place and gives whether the
+    // channel file was made.
     std::optional<bool> finish(std::size_t channel);
 
 private:
@@ -56,6 +65,8 @@ private:
     // tasks read these, never the run's own, which its thread goes on changing.
     const ProjectState state_;
     const WindowFields fields_;
+    // The same, with the channel files in the private folder: what the tasks write and read.
+    const std::optional<WindowFields> heldFields_;
     std::array<std::unique_ptr<Task>, 6> tasks_;
     std::mutex mutex_;
     std::condition_variable changed_;

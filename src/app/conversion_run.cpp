@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <optional>
 
 #include "app/channel_messages.h"
 #include "app/channels_ahead.h"
+#include "app/command_texts.h"
 #include "app/input_check.h"
 #include "app/lone_operand.h"
 #include "app/run_checks.h"
 #include "base/file_checks.h"
+#include "base/interrupts.h"
 #include "base/paths.h"
 #include "base/private_folder.h"
 #include "formula/evaluate.h"
@@ -25,6 +28,7 @@ namespace wexlo {
 namespace {
 
 const char* const kBlank = " ";
+constexpr std::size_t kLongestFileName = NAME_MAX;
 const char* const kSeparator = "_____________________________________________________";
 
 // Converts the six formulas; `unbalanced` marks those whose parentheses did not match.
@@ -138,6 +142,20 @@ struct SplitFiles {
     }
 };
 
+// The name a split file has in the private folder: the stereo file's name
+// without its extension, then the side. It goes into command lines, so a
+// double quote becomes "_", and it is cut to leave room for a staging "~".
+std::string splitFileName(const std::string& stereoInput, const char* side) {
+    std::string stem = fileNamePart(stripExtension(stereoInput));
+    for (char& c : stem) {
+        if (c == '"') c = '_';
+    }
+    const std::string suffix = std::string(side) + ".wav";
+    const std::size_t room = kLongestFileName - 1 - suffix.size();
+    if (stem.size() > room) stem.resize(room);
+    return stem + suffix;
+}
+
 RunReport stopped(RunContext& context, RunReport report) {
     context.log.appendLine("Stopped: the files of this run that were not finished have been removed");
     context.log.setProgress(100);
@@ -152,6 +170,7 @@ RunReport runConversion(RunContext& context) {
     WindowFields& fields = context.fields;
     RunLog& log = context.log;
     RunReport report;
+    ignoreFileSizeSignal();
 
     log.appendLine("Starting");
     log.appendLine(kBlank);
@@ -160,12 +179,9 @@ RunReport runConversion(RunContext& context) {
     state.operatorsTotal = 0.0f;
     state.channelProgressEnd = 0.0f;
 
+    // In stereo mode the inputs become the split files, named once the run has its private folder.
     const bool stereoMode = !fields.stereoInput.empty();
-    if (stereoMode) {
-        fields.inputFL = stripExtension(fields.stereoInput) + "_L.wav";
-        fields.inputFR = stripExtension(fields.stereoInput) + "_R.wav";
-    }
-    if (fields.inputFL.empty() && fields.inputFR.empty()) {
+    if (!stereoMode && fields.inputFL.empty() && fields.inputFR.empty()) {
         log.appendLine("Missing input files(s) !!!");
         log.setProgress(100);
         report.missingInput = true;
@@ -185,11 +201,9 @@ RunReport runConversion(RunContext& context) {
     if (fields.outputPath.empty() || fileNamePart(fields.outputPath).empty()) {
         return refuse(context, "No output file name: give the output path of the channel files");
     }
-    if (auto problem = checkInputsReadable(fields, stereoMode)) return refuse(context, *problem);
+    const InputCheck inputCheck = checkInputs(fields, stereoMode);
+    if (inputCheck.refusal) return refuse(context, *inputCheck.refusal);
     if (auto problem = checkOutputsAreNotInputs(fields, names, stereoMode)) return refuse(context, *problem);
-    if (stereoMode) {
-        if (auto problem = checkSplitNamesFree(fields.inputFL, fields.inputFR)) return refuse(context, *problem);
-    }
     if (auto problem = checkLowPassProgram(state, "set its path under Config (SOX)")) return refuse(context, *problem);
     PrivateFolder privateFolder;
     if (!privateFolder.create(outputFolder)) {
@@ -207,10 +221,19 @@ RunReport runConversion(RunContext& context) {
     }
     context.privateFolder = &privateFolder;
     PrivateFolderInContext folderInContext{context};
+    // A run that was killed could not clean up; its lock is free now, so its files go.
+    for (const std::string& leftover : removeLeftoverFolders(outputFolder)) {
+        log.appendLine("Removed the files of a run that ended without cleaning up: " + leftover);
+    }
+    for (const std::string& note : inputCheck.notes) log.appendLine(note);
 
     SplitFiles splitFiles;
     if (stereoMode) {
-        // A split that fails removes what it made, and nothing else: the names may be the user's.
+        // The split files are the run's own: in its private folder, never beside
+        // the stereo file, whose folder may be read-only or another run's.
+        fields.inputFL = privateFolder.file(splitFileName(fields.stereoInput, "_L"));
+        fields.inputFR = privateFolder.file(splitFileName(fields.stereoInput, "_R"));
+        // A split that fails removes what it made.
         if (!SplitStereo(context, fields.stereoInput, fields.inputFL, fields.inputFR)) {
             if (context.cancelled()) return stopped(context, report);
             // Nothing is evaluated on a split that failed.
@@ -229,6 +252,7 @@ RunReport runConversion(RunContext& context) {
 
     std::array<bool, 6> unbalanced{};
     convertAll(context, unbalanced);
+    if (auto problem = checkCommandTexts(context)) return refuse(context, *problem);
 
     ChannelOutcomes outcomes;
     std::optional<ChannelsAhead> ahead(std::in_place, context);
@@ -259,7 +283,7 @@ RunReport runConversion(RunContext& context) {
                                                      channel.tag, &outcomes);
         if (context.cancelled()) return stopped(context, report);
         outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
-        if (made && !madeAhead) context.tellChannelFinished(i);  // one made ahead was told as it was made
+        if (made) context.tellChannelFinished(i);
         if (hasFormula && !made) {
             log.appendLine("Channel " + std::string(channel.name) + " failed: " +
                            fileNamePart(fields.*channel.outputName) + " was not made");
@@ -274,9 +298,7 @@ RunReport runConversion(RunContext& context) {
 
     ahead.reset();
 
-    // Clean-up: the temporary files go with the private folder; then the two inputs.
-    context.privateFolder = nullptr;
-    privateFolder.remove();
+    // Clean-up: the two inputs, then the temporary files go with the private folder.
     const InputChannel inputs[] = {{kChannels[0], &WindowFields::inputFL, "FL"},
                                    {kChannels[1], &WindowFields::inputFR, "FR"}};
     // Copies first, while both split files still exist ("FL" as FR's formula).
@@ -296,6 +318,8 @@ RunReport runConversion(RunContext& context) {
             settledHere[i] = false;
         }
     }
+    context.privateFolder = nullptr;
+    privateFolder.remove();
     for (std::size_t i = 0; i < 2; ++i) {
         if (settledHere[i]) context.tellChannelFinished(i);
     }

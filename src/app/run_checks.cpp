@@ -42,18 +42,6 @@ std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, 
     return std::nullopt;
 }
 
-std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, const std::string& rightPath) {
-    for (const std::string* path : {&leftPath, &rightPath}) {
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(*path, error))) {
-            return "The split file " + *path +
-                   " already exists: the split would replace it (a run that was interrupted may have left it); "
-                   "move or remove it first";
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo) {
     for (const ChannelInfo& channel : kChannels) {
         if ((state.*channel.formula).find('~') == std::string::npos) continue;

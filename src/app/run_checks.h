@@ -1,9 +1,8 @@
 #pragma once
 // What a run checks before its first channel, so that it never destroys,
 // mixes or fakes a user's audio: inputs that are regular files, outputs that
-// are not its own inputs, split names that are free, and a writable output
-// folder. Each check gives the one line that says what is wrong, naming the
-// files, or nothing.
+// are not its own inputs, and a writable output folder. Each check gives the
+// one line that says what is wrong, naming the files, or nothing.
 
 #include <optional>
 #include <string>
@@ -20,9 +19,6 @@ std::optional<std::string> checkInputFiles(const WindowFields& fields, bool ster
 // inputs, by any spelling of its path.
 std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
                                                      bool stereoMode);
-
-// Stereo mode: the split names must not exist, as the split never replaces a file.
-std::optional<std::string> checkSplitNamesFree(const std::string& leftPath, const std::string& rightPath);
 
 // A formula that low-passes needs SoX: its path must name a program that can
 // be started (a bare name is looked up on $PATH). `whatToDo` ends the line:

@@ -30,7 +30,13 @@ private:
 
 // SIGINT, SIGTERM and SIGHUP set `token` instead of ending the process, and a
 // closed output pipe is no reason to die (SIGPIPE is ignored; writes then fail,
-// and the caller treats that as the end of its output).
+// and the caller treats that as the end of its output). Also ignoreFileSizeSignal.
 void installInterruptHandlers(CancelToken& token);
+
+// A file-size limit (ulimit -f) reached is a failed write, as a full disk is,
+// not the end of the process: SIGXFSZ would kill it before it could remove its
+// unfinished files and its lock. Ignored, the write fails with EFBIG and the
+// run reports and cleans up. Outside programs inherit the setting.
+void ignoreFileSizeSignal();
 
 }  // namespace wexlo

@@ -16,13 +16,57 @@
 
 namespace wexlo {
 
+namespace {
+
+const char* const kFolderPrefix = ".wexlo-";
+const char* const kOwnerFile = ".owner";
+
+// Removes every file in `folder` (ending in the separator), and in the
+// folders inside it, and the folder; the number of files. Links are removed,
+// never followed.
+std::size_t removeFolder(const std::string& folder) {
+    std::size_t removed = 0;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(listing);
+        for (const std::string& name : names) {
+            const std::string path = folder + name;
+            struct stat entry {};
+            if (::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+                removed += removeFolder(path + kDirectorySeparator);
+            } else if (::unlink(path.c_str()) == 0 && name != kOwnerFile) {
+                ++removed;
+            }
+        }
+    }
+    ::rmdir(folder.c_str());
+    return removed;
+}
+
+}  // namespace
+
 bool PrivateFolder::create(const std::string& directory) {
     remove();
-    std::string pattern = directory + ".wexlo-XXXXXX";
+    std::string pattern = directory + kFolderPrefix + "XXXXXX";
     std::vector<char> text(pattern.begin(), pattern.end());
     text.push_back('\0');
     if (::mkdtemp(text.data()) == nullptr) return false;  // made with mode 0700
     path_ = std::string(text.data()) + kDirectorySeparator;
+    // The owner file is locked before it takes its name, so no other run ever
+    // finds it unlocked while this one lives.
+    const std::string fresh = path_ + ".owner-new";
+    ownerFd_ = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (ownerFd_ < 0 || ::flock(ownerFd_, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(fresh.c_str(), (path_ + kOwnerFile).c_str()) != 0) {
+        const int error = errno;
+        remove();
+        errno = error;
+        return false;
+    }
     return true;
 }
 
@@ -37,18 +81,38 @@ bool PrivateFolder::createFile(const std::string& path) {
 
 void PrivateFolder::remove() {
     if (path_.empty()) return;
-    // Only this process writes here, and only files: no listing races, no subfolders.
-    if (DIR* folder = ::opendir(path_.c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(folder);
-        for (const std::string& name : names) ::unlink((path_ + name).c_str());
-    }
-    ::rmdir(path_.c_str());
+    // Only this process writes here: no listing races.
+    removeFolder(path_);
     path_.clear();
+    if (ownerFd_ >= 0) ::close(ownerFd_);
+    ownerFd_ = -1;
+}
+
+std::vector<std::string> removeLeftoverFolders(const std::string& directory) {
+    std::vector<std::string> removed;
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (listing == nullptr) return removed;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(kFolderPrefix, 0) == 0) candidates.push_back(directory + name + kDirectorySeparator);
+    }
+    ::closedir(listing);
+    for (const std::string& folder : candidates) {
+        // Not ours to judge without an owner file (a batch's workspace, say), nor a link.
+        const int fd = ::open((folder + kOwnerFile).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat entry {};
+        const bool ownedByUs = ::lstat(folder.substr(0, folder.size() - 1).c_str(), &entry) == 0 &&
+                               S_ISDIR(entry.st_mode) && entry.st_uid == ::geteuid();
+        // Held while the folder goes, so a run that looks at the same time leaves it alone.
+        if (ownedByUs && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::size_t files = removeFolder(folder);
+            removed.push_back(folder + " (" + std::to_string(files) + (files == 1 ? " file)" : " files)"));
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 namespace {

@@ -4,8 +4,14 @@
 // system). Only this process can enter it, so no other run sees its files and
 // nobody can put a link where a file of ours is about to be written. Removed
 // with everything in it when the object goes.
+//
+// While it lives, the folder holds a file that its run keeps locked. A run
+// that was killed (or hit a file-size limit, a power cut) leaves the folder
+// with nobody holding that lock, which is how the next run knows it for a
+// leftover and removes it.
 
 #include <string>
+#include <vector>
 
 namespace wexlo {
 
@@ -32,7 +38,14 @@ public:
 
 private:
     std::string path_;
+    int ownerFd_ = -1;  // the owner file, locked while the folder lives
 };
+
+// Removes the private folders in `directory` whose run has gone, each with
+// everything in it; folders of runs still going, and folders that are not
+// private folders (no owner file), are left alone. Gives one text per folder
+// removed: its path and how many files it held.
+std::vector<std::string> removeLeftoverFolders(const std::string& directory);
 
 // The lock that keeps two runs from writing the same channel files: a lock
 // file beside them, named after the output path without its extension, held

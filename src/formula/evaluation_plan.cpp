@@ -1,18 +1,56 @@
 #include "formula/evaluation_plan.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <utility>
 
 #include "base/paths.h"
 #include "formula/evaluate.h"
 #include "formula/operands.h"
+#include "wav/wave_file.h"
 
 namespace wexlo {
 
 // Reads the text as the file-by-file evaluation does, token by token, and
 // gives up wherever that evaluation would log a failure or carry out an
 // operation whose result nothing uses.
+RingMemory ringMemoryOf(const EvaluationPlan& plan) {
+    // What the formula reads: every file operand that is no result of the plan.
+    std::set<std::string> files;
+    for (const PlannedOperation& operation : plan.operations) {
+        const PlannedOperand& left = operation.left;
+        const PlannedOperand& right = operation.right;
+        if (!left.result && left.path) files.insert(*left.path);
+        if (operation.info->right == OperandKind::File && !right.result && right.path) files.insert(*right.path);
+    }
+    std::uint32_t rate = 0;
+    std::uint64_t count = 0;
+    for (const std::string& path : files) {
+        WaveFile file;
+        if (!file.OpenInput(path)) continue;
+        rate = std::max(rate, file.SampleRate());
+        count = std::max(count, file.SampleCount64());
+    }
+    RingMemory memory;
+    for (const PlannedOperation& operation : plan.operations) {
+        const char symbol = operation.info->symbol;
+        if (symbol != '^' && symbol != '@' && symbol != '&') continue;
+        // The ring's slots, rounded up; a ring that reaches past the file keeps one block.
+        const double slots = std::ceil(static_cast<double>(rate) * static_cast<double>(operation.number) / 1000.0);
+        const std::uint64_t kept = !(slots < static_cast<double>(count)) ? kBlockSamples
+                                   : slots < 1.0                          ? 1
+                                                                          : static_cast<std::uint64_t>(slots);
+        const std::uint64_t bytes = kept * sizeof(float);
+        memory.total += bytes;
+        memory.largest = std::max(memory.largest, bytes);
+    }
+    return memory;
+}
+
 std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
-                                             const std::string& channelTag, const ChannelOutcomes* outcomes) {
+                                             const std::string& channelTag, const ChannelOutcomes* outcomes,
+                                             std::uint64_t memoryBudget) {
     std::optional<ChannelOutcomes> seen;  // the "from before this run" lines already planned
     if (outcomes != nullptr) seen = *outcomes;
     const std::string text = polish + " ";
@@ -81,6 +119,8 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
     for (bool isUsed : used) {
         if (!isUsed) return std::nullopt;
     }
+    const RingMemory rings = ringMemoryOf(plan);
+    if (rings.total - rings.largest > memoryBudget) return std::nullopt;
     return plan;
 }
 

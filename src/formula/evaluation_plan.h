@@ -4,6 +4,7 @@
 // file-by-file evaluation would log before each of them.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,13 +46,39 @@ struct EvaluationPlan {
 // by file, in the memory of one operation.
 inline constexpr std::size_t kMostOperationsInMemory = 256;
 
+// The memory the in-memory evaluation of a formula may take beyond what its
+// file-by-file evaluation takes. File by file, one delay ring is held at a
+// time, so the largest ring is needed either way; in memory, every ring of
+// the formula is held at once. A formula whose other rings pass this budget
+// goes file by file (same bits, same log), so a formula that works file by
+// file never fails, or pushes the machine into swap, for being held in
+// memory. 64 MiB is little next to any machine the program runs on (and two
+// channels may be evaluated at once), yet holds every usual formula: the
+// defaults' rings are a few samples, and 64 MiB is more than five minutes of
+// delay at 48 kHz.
+inline constexpr std::uint64_t kInMemoryBudget = std::uint64_t{64} << 20;
+
+// The delay rings the operations of a plan hold at once, as the in-memory
+// evaluation would allocate them over its files, in bytes: all of them, and
+// the largest one.
+struct RingMemory {
+    std::uint64_t total = 0;
+    std::uint64_t largest = 0;
+};
+
 // The plan of `polish`, when it is a plain tree: every operand names a usable
 // file, every result but the last is the file operand of a later operation,
 // the last operation is the operatorCount-th, and nothing follows it. None
 // otherwise: such a formula fails or wastes work along the way, and the
 // file-by-file evaluation says so in its own order. None, too, for more than
-// kMostOperationsInMemory operations.
+// kMostOperationsInMemory operations, and for rings beyond `memoryBudget`
+// (kInMemoryBudget) besides the largest.
 std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
-                                             const std::string& channelTag, const ChannelOutcomes* outcomes);
+                                             const std::string& channelTag, const ChannelOutcomes* outcomes,
+                                             std::uint64_t memoryBudget = kInMemoryBudget);
+
+// The rings of `plan`, sized from the sample rate and length of the files it
+// reads (the highest rate and the longest file, so never too small).
+RingMemory ringMemoryOf(const EvaluationPlan& plan);
 
 }  // namespace wexlo

@@ -95,6 +95,8 @@ bool WaveFile::OpenWalker() {
     // Count only the bytes that are really there.
     const std::int64_t present = walker.Source().Size() - walker.TopDataStart();
     dataLength_ = std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
+    // A streaming writer's placeholder promises nothing.
+    statedDataLength_ = walker.TopLength() == kUnknownLength ? dataLength_ : walker.TopLength();
 
     // Refused only now, so that the format fields are taken either way.
     std::string reason;

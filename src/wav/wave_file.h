@@ -92,6 +92,10 @@ public:
     std::uint32_t channelMask() const { return format_.channelMask; }
     SampleKind sampleKind() const { return kind_; }
     std::uint64_t dataLength() const { return dataLength_; }
+    // An input's data length as its header states it; more than dataLength()
+    // when the file ends before its samples do (a recording cut off by a full
+    // disk or a broken copy). A length the header leaves open counts as met.
+    std::uint64_t statedDataLength() const { return statedDataLength_; }
     bool headerDirty() const { return headerDirty_; }
     bool isInput() const { return reader_ != nullptr; }
     bool isOutput() const { return writer_ != nullptr; }
@@ -115,6 +119,7 @@ private:
     WaveFormat format_;
     SampleKind kind_ = SampleKind::None;
     std::uint64_t dataLength_ = 0;
+    std::uint64_t statedDataLength_ = 0;
     std::size_t headerSize_ = 0;  // of the header on disk in front of an output's samples
     const char* lastError_ = nullptr;
     std::string errorText_;  // holds the text of a failure that names something

@@ -158,20 +158,30 @@ TEST_F(ConversionRun, NoFormulaAtAllIsSaidAndIsNoSuccess) {
     EXPECT_FALSE(fs::exists(dir.file("song_L.wav")));  // nothing was split
 }
 
-TEST_F(ConversionRun, StereoModeSplitsBesideTheSourceAndRemovesTheHalves) {
+// The split files are the run's own: in its private folder in the output
+// folder, so the stereo file's folder is never written.
+TEST_F(ConversionRun, StereoModeSplitsInThePrivateFolderAndRemovesTheHalves) {
     stereoSong();
     fields.inputFL = "/somewhere/else_L.wav";
-    fields.outputPath = dir.file("movie.wav");
+    fs::create_directory(dir.file("out"));
+    fields.outputPath = dir.file("out/movie.wav");
     state.formulaLFE = "";
     const RunReport report = runConversion(real);
     EXPECT_TRUE(report.succeeded());
-    EXPECT_EQ(fields.inputFL, dir.file("song_L.wav"));
-    EXPECT_EQ(fields.inputFR, dir.file("song_R.wav"));
+    const fs::path privateFolder = fs::path(fields.inputFL).parent_path();
+    EXPECT_EQ(privateFolder.parent_path(), fs::path(dir.file("out")));
+    EXPECT_EQ(privateFolder.filename().string().rfind(".wexlo-", 0), 0u) << fields.inputFL;
+    EXPECT_EQ(fs::path(fields.inputFL).filename(), "song_L.wav");
+    EXPECT_EQ(fields.inputFR, privateFolder.string() + "/song_R.wav");
     const std::vector<std::string> tail(log.lines.end() - 5, log.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"cmd.exe /c del \"" + dir.file("song_L.wav") + "\"",
-                                               "cmd.exe /c del \"" + dir.file("song_R.wav") + "\"", kSeparator, " ",
+    EXPECT_EQ(tail, (std::vector<std::string>{"cmd.exe /c del \"" + fields.inputFL + "\"",
+                                               "cmd.exe /c del \"" + fields.inputFR + "\"", kSeparator, " ",
                                                "Finished"}));
-    EXPECT_FALSE(fs::exists(fields.inputFL));
+    EXPECT_FALSE(fs::exists(privateFolder));
+    std::vector<std::string> besideTheSource;
+    for (const auto& entry : fs::directory_iterator(dir.path())) besideTheSource.push_back(entry.path().filename());
+    std::sort(besideTheSource.begin(), besideTheSource.end());
+    EXPECT_EQ(besideTheSource, (std::vector<std::string>{"out", "song.wav"}));
     EXPECT_FALSE(fs::exists(dir.file("$temp_1.wav")));
     EXPECT_EQ(readPcm(fields.outFC).samples, (std::vector<int>{0, 0}));
 }
@@ -185,17 +195,18 @@ TEST_F(ConversionRun, LoneOperandInStereoModeBecomesTheChannelFile) {
         std::string cleanUp;
     };
     fs::create_directory(dir.file("out"));
-    // Same folder: the split file is renamed. Another folder: it is moved there.
-    for (const Case& c : {Case{dir.file("movie.wav"), "cmd.exe /c ren \"" + dir.file("song_L.wav") + "\" \"movie_FL.wav\""},
-                          Case{dir.file("out/movie.wav"), "cmd.exe /c move \"" + dir.file("song_L.wav") + "\" \"" +
-                                                              dir.file("out/movie_FL.wav") + "\""}}) {
+    // The split file is moved from the private folder to the channel file's name.
+    for (const Case& c : {Case{dir.file("movie.wav"), dir.file("movie_FL.wav")},
+                          Case{dir.file("out/movie.wav"), dir.file("out/movie_FL.wav")}}) {
         log.lines.clear();
         fields.outputPath = c.output;
+        fields.inputFL.clear();
         // A file left by an earlier run is replaced.
         std::ofstream(dir.file(fs::path(c.output).parent_path().string() + "/movie_FL.wav")) << "old";
         EXPECT_TRUE(runConversion(real).succeeded());
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Polish Notation [FL] = FL "), 0);
-        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), c.cleanUp), log.lines.end()) << c.cleanUp;
+        const std::string cleanUp = "cmd.exe /c move \"" + fields.inputFL + "\" \"" + c.cleanUp + "\"";
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), cleanUp), log.lines.end()) << cleanUp;
         EXPECT_EQ(readPcm(fields.outFL).samples, (std::vector<int>{999, 1999}));
         EXPECT_FALSE(fs::exists(dir.file("song_L.wav")));
     }
@@ -277,10 +288,12 @@ TEST_F(ConversionRun, CopyWithADoubleQuoteInAPathIsRefused) {
     fs::create_directory(dir.file("out\"x"));
     fields.outputPath = dir.file("out\"x/movie.wav");
     state.formulaFL = state.formulaFR = state.formulaFC = state.formulaLFE = state.formulaSL = state.formulaSR = "";
+    state.formulaFC = "FL+FR";
     state.formulaFR = "FR";
     const RunReport report = runConversion(context);
     EXPECT_TRUE(runner.lines.empty());
-    EXPECT_EQ(report.failedChannels, std::vector<std::string>{"FR"});
+    EXPECT_TRUE(report.refused);  // before the first channel, so FC is not made either
+    EXPECT_FALSE(fs::exists(dir.file("out\"x/movie_FC.wav")));
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
                         "Refused to run the command: the value " + fields.outFR + " contains a double quote"),
               log.lines.end());

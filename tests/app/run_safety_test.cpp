@@ -106,15 +106,16 @@ TEST_F(RunSafety, AnOutputThatIsAnInputIsRefusedAndTheInputsStayIntact) {
     }
 }
 
-TEST_F(RunSafety, ASplitNameThatExistsIsTheUsersAndStopsTheRun) {
+// The split goes to the run's private folder: a file of the user's under a
+// split name beside the stereo file is neither touched nor in the way.
+TEST_F(RunSafety, AFileUnderASplitNameBesideTheSourceStaysTheUsers) {
     stereo("song.wav");
     fields.outputPath = dir.file("movie.wav");
     testing::writeText(dir.file("song_L.wav"), "my own left take");
     const RunReport report = runConversion(real);
-    EXPECT_TRUE(report.refused);
-    EXPECT_TRUE(loggedStart("The split file " + dir.file("song_L.wav") + " already exists"));
+    EXPECT_TRUE(report.succeeded()) << log.lines.back();
     EXPECT_EQ(contentsOf(dir.file("song_L.wav")), "my own left take");
-    EXPECT_EQ(folderNames(), (std::vector<std::string>{"song.wav", "song_L.wav"}));
+    EXPECT_EQ(readPcm(fields.outFC).samples.size(), 2u);
 }
 
 TEST_F(RunSafety, AFailedSplitStopsTheRunAndLeavesNothing) {
@@ -145,7 +146,8 @@ TEST_F(RunSafety, CleanUpRemovesOnlyTheFilesTheRunMade) {
         EXPECT_TRUE(runConversion(real).succeeded());
         for (const char* name : c.usersFiles) EXPECT_EQ(contentsOf(dir.file(name)), "mine") << name;
         const std::string base = fs::path(c.stereoName).stem().string();
-        EXPECT_TRUE(logged("cmd.exe /c del \"" + dir.file(base + "_L.wav") + "\""));
+        EXPECT_TRUE(logged("cmd.exe /c del \"" + fields.inputFL + "\""));
+        EXPECT_EQ(fs::path(fields.inputFL).filename(), base + "_L.wav");
         EXPECT_FALSE(fs::exists(dir.file(base + "_L.wav")));
         EXPECT_FALSE(fs::exists(dir.file(base + "_R.wav")));
     }
