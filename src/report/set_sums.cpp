@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/vector_clones.h"
 #include "report/magnitudes.h"
 
 namespace wexlo {
 
-WEXLO_VECTOR_CLONES void PeakSums::add(const float* values, std::size_t count) {
+void PeakSums::add(const float* values, std::size_t count) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;  // the 32-bit counts cannot overflow
     for (std::size_t start = 0; start < count; start += kChunk) {
         const std::size_t end = std::min(count, start + kChunk);
@@ -31,9 +30,8 @@ namespace {
 // Eight frames at a time in vectors of eight doubles, lane k summing the
 // frames k, k + 8, k + 16, ...: the additions no longer wait on each other,
 // and each lane's arithmetic is the one a plain loop would do for its frames.
-// The compiler keeps such a vector in one register of AVX-512, two of AVX2
-// or four of SSE2, the same bits in each; it vectorises them either way,
-// which it may not do with the plain loop's reordered sums.
+// The compiler vectorises them, which it may not do with the plain loop's
+// reordered sums.
 constexpr std::size_t kPartials = 8;
 using Doubles = double __attribute__((vector_size(kPartials * sizeof(double))));
 using Floats = float __attribute__((vector_size(kPartials * sizeof(float))));
@@ -53,7 +51,7 @@ double total(const Doubles& partials) {
 
 }  // namespace
 
-WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
+double sumOfSquares(const float* values, std::size_t count) {
     Doubles partials{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
@@ -65,7 +63,7 @@ WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) 
     return total(partials);
 }
 
-WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
+void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
                            std::size_t count) {
     Doubles blockDifference{}, blockSource{};
     std::size_t i = 0;
@@ -91,7 +89,7 @@ std::optional<double> FoldDownSums::errorDb() const {
     return 10.0 * std::log10(difference / source);
 }
 
-WEXLO_VECTOR_CLONES void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
+void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
     Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
