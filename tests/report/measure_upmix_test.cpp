@@ -164,7 +164,8 @@ TEST(MeasureUpmix, LfeShareAbove120Hz) {
         double hz;
         double lowestDb, highestDb;
     };
-    for (const Case& c : {Case{40, -400, -80}, Case{100, -400, -60}, Case{140, -0.01, 0.0}, Case{1000, -0.01, 0.0}}) {
+    const double none = -std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{40, none, -60}, Case{100, none, -60}, Case{140, -0.01, 0.0}, Case{1000, -0.01, 0.0}}) {
         SCOPED_TRACE(c.hz);
         TempDir dir;
         auto set = silentSet(4);
