@@ -50,6 +50,7 @@ bool BlockReader::read(float* values, std::size_t frames, std::string& error) {
     }
     remaining_ -= present;
     std::fill(values + present * width, values + frames * width, 0.0f);
+    if (file_.format().Encoding() != kTagFloat) return true;  // integers are always finite
     std::uint64_t bad = 0;
     for (std::size_t i = 0; i < present * width; ++i) {
         const bool finite = std::isfinite(values[i]);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/vector_clones.h"
+
 namespace wexlo {
 
 namespace {
@@ -15,7 +17,7 @@ using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
 using Floats = float __attribute__((vector_size(8 * sizeof(float))));
 
 // The sum of taps[j] * x[j], eight partial sums at a time.
-double dot(const double* taps, const float* x, std::size_t count) {
+WEXLO_VECTOR_CLONES double dot(const double* taps, const float* x, std::size_t count) {
     Doubles sums{};
     std::size_t j = 0;
     for (; j + 8 <= count; j += 8) {

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/vector_clones.h"
 #include "report/magnitudes.h"
 
 namespace wexlo {
 
-void PeakSums::add(const float* values, std::size_t count) {
+WEXLO_VECTOR_CLONES void PeakSums::add(const float* values, std::size_t count) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;  // the 32-bit counts cannot overflow
     for (std::size_t start = 0; start < count; start += kChunk) {
         const std::size_t end = std::min(count, start + kChunk);
@@ -51,7 +52,7 @@ double total(const Doubles& partials) {
 
 }  // namespace
 
-double sumOfSquares(const float* values, std::size_t count) {
+WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
     Doubles partials{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {
@@ -63,7 +64,7 @@ double sumOfSquares(const float* values, std::size_t count) {
     return total(partials);
 }
 
-void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
+WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
                            std::size_t count) {
     Doubles blockDifference{}, blockSource{};
     std::size_t i = 0;
@@ -89,7 +90,7 @@ std::optional<double> FoldDownSums::errorDb() const {
     return 10.0 * std::log10(difference / source);
 }
 
-void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
+WEXLO_VECTOR_CLONES void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
     Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {

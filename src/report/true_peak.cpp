@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/vector_clones.h"
 #include "report/magnitudes.h"
 
 namespace wexlo {
@@ -83,7 +84,7 @@ void TruePeak::add(const float* values, std::size_t count) {
     }
 }
 
-void TruePeak::addRuns(const float* window, std::size_t count) {
+WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t count) {
     for (std::size_t start = 0; start < count; start += kRun) {
         const std::size_t n = std::min(kRun, count - start);
         const float* at = window + start;
@@ -101,7 +102,7 @@ void TruePeak::addRuns(const float* window, std::size_t count) {
 // order; with the history in front, x[k - j] is window[k + kHistory - j].
 // Sixteen outputs at a time, each summed in its own lane of a vector the
 // compiler keeps in as many registers as it takes.
-void TruePeak::addRun(const float* window, std::size_t count, float largest) {
+WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count, float largest) {
     constexpr std::size_t kWidth = 16;
     using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));
     using Bits = std::int32_t __attribute__((vector_size(kWidth * sizeof(float))));
