@@ -1,6 +1,8 @@
 #include "report/set_pass.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "report/block_reader.h"
 #include "report/filter_lanes.h"
@@ -73,6 +75,33 @@ bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic
     return true;
 }
 
+// The LFE, which takes no part in the loudness or the cross sums, on a
+// thread of its own: its split costs about as much as the loudness filters
+// of all the others.
+bool readLfe(BlockReader& lfe, std::uint64_t total, const std::atomic<bool>& stop, const std::atomic<bool>& failed,
+             SetSums& sums, std::string& error) {
+    ChannelSums& channel = sums.channels[kLfeChannel];
+    std::optional<LfeSplit> split;
+    if (sums.lfeSplit) split.emplace(sums.sampleRate, kLfeCornerHz);
+    std::vector<float> x(kBlockFrames);
+    for (std::uint64_t position = 0; position < total;) {
+        if (stop || failed) return false;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
+        if (!lfe.read(x.data(), n, error)) return false;
+        channel.peak.add(x.data(), n);
+        channel.truePeak.add(x.data(), n);
+        sums.lfeEnergy += sumOfSquares(x.data(), n);
+        if (split) split->add(x.data(), n);
+        position += n;
+    }
+    if (split) {
+        split->finish();
+        sums.lfeAbove = split->above();
+        sums.lfeSpectrum = split->total();
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& sums, std::string& error) {
@@ -108,32 +137,42 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     if (sums.foldDownMeasured) keep[6] = &sums.sourceSteps[0], keep[7] = &sums.sourceSteps[1];
     Steps steps(filter, keep);
     sums.lfeSplit = 2.0 * kLfeCornerHz < rate;
-    std::optional<LfeSplit> split;
-    if (sums.lfeSplit) split.emplace(rate, kLfeCornerHz);
 
-    for (std::uint64_t position = 0; position < total;) {
-        if (stop) return false;
+    std::atomic<bool> failed{false};
+    bool lfeRead = false;
+    std::string lfeError;
+    const auto measureLfe = [&] { lfeRead = readLfe(channels[kLfeChannel], total, stop, failed, sums, lfeError); };
+    std::thread lfeThread;
+    try {
+        lfeThread = std::thread(measureLfe);
+    } catch (const std::system_error&) {
+        measureLfe();  // no second thread to be had
+    }
+    bool read = true;
+    for (std::uint64_t position = 0; read && position < total;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
-        for (std::size_t c = 0; c < 6; ++c) {
-            if (!channels[c].read(x[c], n, error)) return false;
+        for (std::size_t c = 0; read && c < 6; ++c) {
+            if (c == kLfeChannel) continue;
+            read = channels[c].read(x[c], n, error);
             sums.channels[c].peak.add(x[c], n);
             sums.channels[c].truePeak.add(x[c], n);
         }
-        if (sums.foldDownMeasured) {
-            if (!source.read(x[6], x[7], n, error)) return false;
+        if (read && sums.foldDownMeasured) {
+            read = source.read(x[6], x[7], n, error);
             sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
             sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
         }
         steps.add(x, n);
         sums.surround.add(x[4], x[5], n);
-        sums.lfeEnergy += sumOfSquares(x[kLfeChannel], n);
-        if (split) split->add(x[kLfeChannel], n);
         position += n;
+        read = read && !stop;
     }
-    if (split) {
-        split->finish();
-        sums.lfeAbove = split->above();
-        sums.lfeSpectrum = split->total();
+    failed = !read;
+    if (lfeThread.joinable()) lfeThread.join();
+    if (!read) return false;
+    if (!lfeRead) {
+        error = lfeError;
+        return false;
     }
     if (sums.hasSource && !sums.foldDownMeasured && !readSource(source, sourceFilter, stop, sums, error)) return false;
 
