@@ -1,6 +1,6 @@
 // The report's inner loops on their own, per sample of one channel: the
-// filters of the loudness meter run as lanes side by side (the widest vector
-// registers the machine has, AVX2's, and the plain loop), the true-peak meter on noise, where little can be
+// filters of the loudness meter, eight channels side by side and one alone,
+// the LFE's split, the true-peak meter on noise, where little can be
 // skipped, and on a quiet tail, where most can, and the sums over blocks
 // (peaks, the fold-down against the source, the surround correlation, the
 // LFE's energy).
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "report/cascade_lanes.h"
-#include "report/high_pass.h"
+#include "report/filter_lanes.h"
 #include "report/k_weighting.h"
+#include "report/lfe_split.h"
 #include "report/set_sums.h"
 #include "report/true_peak.h"
 
@@ -29,30 +29,45 @@ std::vector<float> noise(std::size_t count, float level, unsigned seed) {
     return out;
 }
 
-// range(0): the path; range(1): 0 the loudness filter, 1 the LFE's high pass.
-void CascadeLanes(benchmark::State& state) {
-    const auto path = static_cast<wexlo::LanePath>(state.range(0));
+// The loudness filter over eight channels side by side, and over one alone
+// (the plain loop the lanes are tested against).
+void FilterLanes(benchmark::State& state) {
     wexlo::KWeighting filter;
     std::string error;
     filter.design(48000, error);
-    const wexlo::Cascade cascade = state.range(1) == 0 ? filter.cascade() : wexlo::HighPass(120.0, 48000.0).cascade();
     std::vector<std::vector<float>> lanes;
-    std::array<const float*, wexlo::kCascadeLanes> x{};
-    for (std::size_t k = 0; k < wexlo::kCascadeLanes; ++k) {
+    std::array<const float*, wexlo::kLanes> x{};
+    for (std::size_t k = 0; k < wexlo::kLanes; ++k) {
         lanes.push_back(noise(kFrames, 0.1f, static_cast<unsigned>(k)));
         x[k] = lanes.back().data();
     }
-    std::array<wexlo::CascadeState, wexlo::kCascadeLanes> states{};
-    std::array<double, wexlo::kCascadeLanes> sums{};
+    wexlo::LaneStates states;
+    wexlo::Lanes sums{};
+    wexlo::CascadeState one;
     for (auto _ : state) {
-        wexlo::runCascadeLanes(cascade, states.data(), x.data(), sums.data(), kFrames, path);
-        benchmark::DoNotOptimize(sums);
+        if (state.range(0) == 0) {
+            wexlo::runLanes(filter.cascade(), states, x.data(), kFrames, sums);
+            benchmark::DoNotOptimize(sums);
+        } else {
+            benchmark::DoNotOptimize(wexlo::runCascade(filter.cascade(), one, x[0], kFrames));
+        }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * wexlo::kCascadeLanes));
+    const std::size_t channels = state.range(0) == 0 ? wexlo::kLanes : 1;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * channels));
 }
-BENCHMARK(CascadeLanes)->ArgsProduct({{static_cast<int>(wexlo::LanePath::Best), static_cast<int>(wexlo::LanePath::Avx2),
-                                        static_cast<int>(wexlo::LanePath::Plain)},
-                                       {0, 1}});
+BENCHMARK(FilterLanes)->Arg(0)->Arg(1);
+
+// The LFE's split above 120 Hz, per sample.
+void LfeSplitOf(benchmark::State& state) {
+    const std::vector<float> signal = noise(kFrames, 0.1f, 9);
+    wexlo::LfeSplit split(48000, 120.0);
+    for (auto _ : state) {
+        split.add(signal.data(), signal.size());
+        benchmark::DoNotOptimize(split.total());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+BENCHMARK(LfeSplitOf);
 
 // range(0): 0 noise throughout, where most runs must be oversampled; 1 a
 // loud start, then noise 40 dB down, where most can be skipped.

@@ -4,69 +4,47 @@
 #include <cmath>
 #include <limits>
 
+#include "report/k_weighting.h"
 #include "report/source_input.h"
 
 namespace wexlo {
 
 namespace {
 
-// BS.1770 channel weights: the surrounds +1.5 dB, the LFE not counted.
-constexpr std::array<double, 6> kSetWeights{1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
+// BS.1770 channel weights of FL, FR, FC, SL and SR: the surrounds +1.5 dB
+// (the LFE does not count).
+const std::vector<double> kSetWeights{1.0, 1.0, 1.0, 1.41, 1.41};
 
 double amplitudeDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
 }
 
-std::optional<std::string> firstFailure(const std::array<FileMeter*, 6>& channels, const FileMeter* source) {
-    for (const FileMeter* meter : channels) {
-        if (!meter->error().empty()) return meter->error();
-    }
-    for (std::size_t c = 1; c < 6; ++c) {
-        if (channels[c]->sampleRate() != channels[0]->sampleRate()) {
-            return "The channel files differ in sample rate: FL " + rateText(channels[0]->sampleRate()) + ", " +
-                   kUpmixChannelNames[c] + " " + rateText(channels[c]->sampleRate());
-        }
-    }
-    if (source != nullptr && !source->error().empty()) return source->error();
-    for (const FileMeter* meter : channels) {
-        if (!meter->meterError().empty()) return "The channel files: " + meter->meterError();
-    }
-    if (source != nullptr && !source->meterError().empty()) return "The source: " + source->meterError();
-    return std::nullopt;
-}
-
-// Applies the gates to the weighted sums of the channels' steps, channel by
-// channel in set order, as one meter over all of them would.
-double gatedLoudness(const std::vector<const StepEnergies*>& lanes, const std::vector<double>& weights,
+// The gates over the weighted sums of the channels' steps.
+double gatedLoudness(const std::vector<const std::vector<double>*>& channels, const std::vector<double>& weights,
                      std::uint32_t rate) {
     LoudnessGate gate;
     gate.start(stepFramesAt(rate));
-    std::size_t steps = std::numeric_limits<std::size_t>::max();
-    for (const StepEnergies* lane : lanes) {
-        if (lane != nullptr) steps = std::min(steps, lane->steps().size());
-    }
-    if (steps == std::numeric_limits<std::size_t>::max()) steps = 0;
+    std::size_t steps = channels[0]->size();
+    for (const auto* channel : channels) steps = std::min(steps, channel->size());
     for (std::size_t s = 0; s < steps; ++s) {
         double weighted = 0.0;
-        for (std::size_t c = 0; c < lanes.size(); ++c) {
-            weighted += weights[c] * (lanes[c] != nullptr ? lanes[c]->steps()[s] : 0.0);
-        }
+        for (std::size_t c = 0; c < channels.size(); ++c) weighted += weights[c] * (*channels[c])[s];
         gate.addStep(weighted);
     }
     return gate.integratedLufs();
 }
 
 // One line when the files are not all of one length.
-void noteLengths(const std::array<FileMeter*, 6>& channels, const FileMeter* source, UpmixReport& report) {
+void noteLengths(const SetSums& sums, UpmixReport& report) {
     std::string list;
     bool differ = false;
     for (std::size_t c = 0; c < 6; ++c) {
-        differ = differ || channels[c]->frames() != channels[0]->frames();
-        list += std::string(c ? ", " : "") + kUpmixChannelNames[c] + " " + std::to_string(channels[c]->frames());
+        differ = differ || sums.channels[c].frames != sums.channels[0].frames;
+        list += std::string(c ? ", " : "") + kUpmixChannelNames[c] + " " + std::to_string(sums.channels[c].frames);
     }
-    if (source != nullptr) {
-        differ = differ || source->frames() != channels[0]->frames();
-        list += ", source " + std::to_string(source->frames());
+    if (sums.hasSource) {
+        differ = differ || sums.sourceFrames != sums.channels[0].frames;
+        list += ", source " + std::to_string(sums.sourceFrames);
     }
     if (differ) {
         report.notes.push_back("The files differ in length (frames: " + list +
@@ -74,69 +52,69 @@ void noteLengths(const std::array<FileMeter*, 6>& channels, const FileMeter* sou
     }
 }
 
+// One line when a float file held samples that are not numbers or are infinite.
+void noteNonFinite(const SetSums& sums, UpmixReport& report) {
+    std::uint64_t count = 0;
+    std::string list;
+    const auto add = [&](const std::string& name, std::uint64_t n) {
+        if (n == 0) return;
+        count += n;
+        list += (list.empty() ? "" : ", ") + name + " " + std::to_string(n);
+    };
+    for (std::size_t c = 0; c < 6; ++c) add(kUpmixChannelNames[c], sums.channels[c].nonFinite);
+    add("source", sums.sourceNonFinite);
+    if (count == 0) return;
+    report.notes.push_back(std::to_string(count) + (count == 1 ? " sample was" : " samples were") +
+                           " not a finite number (NaN or infinity) and counted as silence: " + list + ".");
+}
+
 }  // namespace
 
-std::optional<UpmixReport> assembleReport(const std::array<FileMeter*, 6>& channels, FileMeter* source,
-                                          const CrossSums& cross, const std::optional<std::string>& crossError,
-                                          std::string& error) {
-    if (auto failure = firstFailure(channels, source)) {
-        error = *failure;
-        return std::nullopt;
-    }
-    if (crossError) {
-        error = *crossError;
-        return std::nullopt;
-    }
-    const std::uint32_t rate = channels[0]->sampleRate();
+UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
+    const std::uint32_t rate = sums.sampleRate;
     UpmixReport report;
     report.sampleRate = rate;
-    for (const FileMeter* meter : channels) report.frames = std::max(report.frames, meter->frames());
-    const std::uint64_t total = std::max(report.frames, source != nullptr ? source->frames() : 0);
-    for (FileMeter* meter : channels) meter->extendTo(total);
-    CrossSums crossSums = cross;
-    crossSums.extendTo(total);
-    if (source != nullptr) source->extendTo(total);
-
-    std::vector<const StepEnergies*> setLanes;
+    std::vector<const std::vector<double>*> setSteps;
     for (std::size_t c = 0; c < 6; ++c) {
-        const FileMeter& meter = *channels[c];
+        const ChannelSums& channel = sums.channels[c];
         ChannelMeasures& row = report.channels[c];
         row.name = kUpmixChannelNames[c];
-        row.path = meter.path;
-        row.frames = meter.frames();
-        row.peakDbfs = amplitudeDb(meter.peak.peak);
-        row.truePeakDbtp = amplitudeDb(meter.truePeak.peak());  // never below the sample peak
-        row.clippedSamples = meter.peak.clipped;
-        setLanes.push_back(meter.lanes.empty() ? nullptr : &meter.lanes[0]);
+        row.path = files.channels[c];
+        row.frames = channel.frames;
+        row.peakDbfs = amplitudeDb(channel.peak.peak);
+        row.truePeakDbtp = amplitudeDb(channel.truePeak.peak());  // never below the sample peak
+        row.clippedSamples = channel.peak.clipped;
+        report.frames = std::max(report.frames, channel.frames);
+        if (c != kLfeChannel) setSteps.push_back(&channel.steps);
     }
-    report.loudnessLufs = gatedLoudness(setLanes, {kSetWeights.begin(), kSetWeights.end()}, rate);
+    report.loudnessLufs = gatedLoudness(setSteps, kSetWeights, rate);
 
-    if (source == nullptr) {
+    if (!sums.hasSource) {
         report.notes.push_back("No source given: the source loudness and the fold-down error are not available.");
     } else {
-        report.sourceLoudnessLufs = gatedLoudness({&source->lanes[0], &source->lanes[1]}, {1.0, 1.0}, source->sampleRate());
+        report.sourceLoudnessLufs = gatedLoudness({&sums.sourceSteps[0], &sums.sourceSteps[1]}, {1.0, 1.0}, sums.sourceRate);
         report.loudnessDifferenceLu = report.loudnessLufs - *report.sourceLoudnessLufs;
         if (std::isnan(*report.loudnessDifferenceLu)) report.loudnessDifferenceLu.reset();  // both silent
-        if (!cross.foldDownMeasured) {
-            report.notes.push_back("The source runs at " + rateText(source->sampleRate()) + " and the set at " +
+        if (!sums.foldDownMeasured) {
+            report.notes.push_back("The source runs at " + rateText(sums.sourceRate) + " and the set at " +
                                    rateText(rate) + ": the fold-down error is not available.");
         } else {
-            report.foldDownErrorDb = crossSums.foldDown.errorDb();
+            report.foldDownErrorDb = sums.foldDown.errorDb();
             if (!report.foldDownErrorDb) report.notes.push_back("The source is silent: the fold-down error is not available.");
         }
     }
-    noteLengths(channels, source, report);
+    noteLengths(sums, report);
+    noteNonFinite(sums, report);
 
-    const FileMeter& lfe = *channels[kLfeChannel];
-    if (!lfe.highPassed) {
+    if (!sums.lfeSplit) {
         report.notes.push_back("At " + rateText(rate) + " nothing lies above 120 Hz: the LFE share is not available.");
-    } else if (lfe.energy > 0.0) {
-        report.lfeAbove120HzDb = lfe.aboveEnergy > 0.0 ? 10.0 * std::log10(lfe.aboveEnergy / lfe.energy)
-                                                       : -std::numeric_limits<double>::infinity();
+    } else if (sums.lfeEnergy > 0.0 && sums.lfeSpectrum > 0.0) {
+        report.lfeAbove120HzDb = sums.lfeAbove > 0.0 ? 10.0 * std::log10(sums.lfeAbove / sums.lfeSpectrum)
+                                                     : -std::numeric_limits<double>::infinity();
     } else {
         report.notes.push_back("The LFE channel is silent: its share above 120 Hz is not available.");
     }
-    report.surroundCorrelation = crossSums.surround.coefficient();
+    report.surroundCorrelation = sums.surround.coefficient();
     if (!report.surroundCorrelation) {
         report.notes.push_back("SL or SR does not vary: the surround correlation is not available.");
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <utility>
 
 namespace wexlo {
 
@@ -48,56 +47,8 @@ bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
     return true;
 }
 
-Cascade KWeighting::cascade() const {
-    // The shelf's poles lie at a radius of about 0.85 at 48 kHz: single
-    // precision does for it. The high pass's, at 0.995, would amplify
-    // single-precision rounding some 40000 times near 0 Hz: double.
-    return {shelf, highPass, true};
-}
-
-double KWeighting::squares(State& state, const float* x, std::size_t count) const {
-    return runCascadeInDouble({shelf, highPass, false}, state, x, count);
-}
-
 std::size_t stepFramesAt(std::uint32_t sampleRate) {
     return static_cast<std::size_t>(std::lround(static_cast<double>(sampleRate) / 10.0));
-}
-
-void StepEnergies::start(const KWeighting& filter, std::size_t stepFrames) {
-    filter_ = &filter;
-    state_ = {};
-    stepFrames_ = stepFrames;
-    stepFilled_ = 0;
-    position_ = 0;
-    squares_ = 0.0;
-    steps_.clear();
-}
-
-void StepEnergies::resume(std::vector<double> steps, const KWeighting::State& state, std::uint64_t position,
-                          std::size_t stepFilled, double squares) {
-    steps_ = std::move(steps);
-    state_ = state;
-    position_ = position;
-    stepFilled_ = stepFilled;
-    squares_ = squares;
-}
-
-void StepEnergies::advance(std::size_t count) {
-    stepFilled_ += count;
-    position_ += count;
-    if (stepFilled_ < stepFrames_) return;
-    steps_.push_back(squares_);
-    squares_ = 0.0;
-    stepFilled_ = 0;
-}
-
-void StepEnergies::add(const float* x, std::size_t count) {
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(count - done, stepFrames_ - stepFilled_);
-        squares_ += filter_->squares(state_, x + done, n);
-        advance(n);
-        done += n;
-    }
 }
 
 void LoudnessGate::start(std::size_t stepFrames) {

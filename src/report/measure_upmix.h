@@ -1,5 +1,6 @@
 #pragma once
-// Measures a finished 5.1 set (and its source, when given), on two threads.
+// Measures a finished 5.1 set (and its source, when given) in one reading
+// of each file.
 
 #include <optional>
 #include <string>

@@ -31,9 +31,8 @@ namespace {
 // Eight frames at a time in vectors of eight doubles, lane k summing the
 // frames k, k + 8, k + 16, ...: the additions no longer wait on each other,
 // and each lane's arithmetic is the one a plain loop would do for its frames.
-// The compiler keeps such a vector in one register of AVX-512, two of AVX2
-// or four of SSE2, the same bits in each; it vectorises them either way,
-// which it may not do with the plain loop's reordered sums.
+// The compiler vectorises them, which it may not do with the plain loop's
+// reordered sums.
 constexpr std::size_t kPartials = 8;
 using Doubles = double __attribute__((vector_size(kPartials * sizeof(double))));
 using Floats = float __attribute__((vector_size(kPartials * sizeof(float))));

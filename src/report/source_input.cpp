@@ -50,9 +50,4 @@ bool SourceInput::read(float* left, float* right, std::size_t frames, std::strin
     return left_.read(left, frames, error) && right_.read(right, frames, error);
 }
 
-bool SourceInput::skip(std::uint64_t frames, std::string& error) {
-    if (stereo_) return left_.skip(frames, error);
-    return left_.skip(frames, error) && right_.skip(frames, error);
-}
-
 }  // namespace wexlo

@@ -21,7 +21,7 @@ public:
     std::uint64_t frames() const;
 
     bool read(float* left, float* right, std::size_t frames, std::string& error);
-    bool skip(std::uint64_t frames, std::string& error);
+    std::uint64_t nonFinite() const { return left_.nonFinite() + right_.nonFinite(); }
 
 private:
     bool stereo_ = false;

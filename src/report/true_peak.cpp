@@ -66,8 +66,6 @@ const float kGain = *std::max_element(kPhaseGains.begin(), kPhaseGains.end());
 
 TruePeak::TruePeak(bool skipQuiet) : skipQuiet_(skipQuiet) {}
 
-void TruePeak::prime(const float* history) { std::copy(history, history + kHistory, history_.begin()); }
-
 // A window is kHistory samples and then the run's own: the history's first,
 // from a copy, the others straight from the block.
 void TruePeak::add(const float* values, std::size_t count) {
@@ -102,8 +100,8 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
 
 // Output k of a phase is the sum over the taps j of c[j] * x[k - j], in that
 // order; with the history in front, x[k - j] is window[k + kHistory - j].
-// Sixteen outputs at a time, each summed in its own lane: one register of
-// AVX-512, two of AVX2, the same bits.
+// Sixteen outputs at a time, each summed in its own lane of a vector the
+// compiler keeps in as many registers as it takes.
 WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count, float largest) {
     constexpr std::size_t kWidth = 16;
     using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));

@@ -22,15 +22,6 @@ public:
     // The next `count` samples of the channel.
     void add(const float* values, std::size_t count);
 
-    // Goes on from the kHistory samples in `history`, as a piece of a longer
-    // channel that starts after them; before any add.
-    void prime(const float* history);
-    // The channel is known to reach `level` (a sample's magnitude, say):
-    // outputs that cannot pass it need not be computed.
-    void reach(float level) { peak_ = peak_ > level ? peak_ : level; }
-    // The peak of another piece of the same channel counts too.
-    void merge(const TruePeak& piece) { peak_ = peak_ > piece.peak_ ? peak_ : piece.peak_; }
-
     // The largest magnitude of the oversampled signal and of the samples
     // themselves, linear (1.0 is full scale).
     double peak() const { return peak_; }

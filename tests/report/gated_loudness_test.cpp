@@ -1,6 +1,6 @@
-// Our gated loudness against libebur128's, channel weights and gates included.
+// Our K-weighting and gates against libebur128's, channel weights included.
 
-#include "report/gated_loudness.h"
+#include "gated_loudness.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "report/loudness_meter.h"
+#include "loudness_meter.h"
 
 namespace wexlo {
 namespace {
 
 using Planes = std::vector<std::vector<float>>;
 
+// The signals are made when a test runs, not when it is registered.
 struct LoudnessCase {
     const char* name;
     std::uint32_t rate;
-    Planes channels;  // FL FR FC LFE SL SR, or L R
+    Planes (*channels)();  // FL FR FC LFE SL SR, or L R
 };
 
 void PrintTo(const LoudnessCase& row, std::ostream* out) { *out << row.name; }
@@ -47,28 +48,33 @@ std::vector<float> concat(std::vector<float> first, const std::vector<float>& se
     return first;
 }
 
-std::vector<LoudnessCase> loudnessCases() {
-    const std::uint32_t r = 48000;
-    const auto quiet = [](std::uint32_t rate, double seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * rate)); };
-    return {
-        {"FrontSine", r, {tone(r, 5, -18, 1000), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5)}},
-        {"SurroundSineWeighsMore", r, {quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), tone(r, 5, -20, 3000), quiet(r, 5)}},
-        {"LfeAloneDoesNotCount", r, {quiet(r, 3), quiet(r, 3), quiet(r, 3), tone(r, 3, -6, 60), quiet(r, 3), quiet(r, 3)}},
-        {"NoiseInAllSix", r,
-         {noise(r, 6, 0.1, 1), noise(r, 6, 0.05, 2), noise(r, 6, 0.2, 3), noise(r, 6, 0.3, 4), noise(r, 6, 0.02, 5),
-          noise(r, 6, 0.08, 6)}},
-        // Loud and quiet stretches: the relative gate drops the quiet one.
-        {"RelativeGate", r, {concat(tone(r, 4, -10, 500), tone(r, 4, -40, 500)), concat(noise(r, 4, 0.1, 7), quiet(r, 4))}},
-        {"StereoAt44100", 44100, {noise(44100, 5, 0.1, 8), tone(44100, 5, -15, 100)}},
-        {"StereoAt32000LowTone", 32000, {tone(32000, 5, -12, 40), tone(32000, 5, -30, 12000)}},
-    };
-}
+std::vector<float> quiet(std::uint32_t rate, double seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * rate)); }
+
+constexpr std::uint32_t r = 48000;
+const LoudnessCase kLoudnessCases[] = {
+    {"FrontSine", r, [] { return Planes{tone(r, 5, -18, 1000), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5)}; }},
+    {"SurroundSineWeighsMore", r,
+     [] { return Planes{quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), tone(r, 5, -20, 3000), quiet(r, 5)}; }},
+    {"LfeAloneDoesNotCount", r,
+     [] { return Planes{quiet(r, 3), quiet(r, 3), quiet(r, 3), tone(r, 3, -6, 60), quiet(r, 3), quiet(r, 3)}; }},
+    {"NoiseInAllSix", r,
+     [] {
+         return Planes{noise(r, 6, 0.1, 1), noise(r, 6, 0.05, 2), noise(r, 6, 0.2, 3),
+                       noise(r, 6, 0.3, 4), noise(r, 6, 0.02, 5), noise(r, 6, 0.08, 6)};
+     }},
+    // Loud and quiet stretches: the relative gate drops the quiet one.
+    {"RelativeGate", r,
+     [] { return Planes{concat(tone(r, 4, -10, 500), tone(r, 4, -40, 500)), concat(noise(r, 4, 0.1, 7), quiet(r, 4))}; }},
+    {"StereoAt44100", 44100, [] { return Planes{noise(44100, 5, 0.1, 8), tone(44100, 5, -15, 100)}; }},
+    {"StereoAt32000LowTone", 32000, [] { return Planes{tone(32000, 5, -12, 40), tone(32000, 5, -30, 12000)}; }},
+};
 
 class GatedLoudnessAgainstLibebur128 : public ::testing::TestWithParam<LoudnessCase> {};
 
 TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
     const LoudnessCase& row = GetParam();
-    const bool set = row.channels.size() == 6;
+    const Planes channels = row.channels();
+    const bool set = channels.size() == 6;
     const std::vector<double> weights =
         set ? std::vector<double>{1.0, 1.0, 1.0, 0.0, 1.41, 1.41} : std::vector<double>{1.0, 1.0};
     const std::vector<SpeakerRole> roles =
@@ -76,10 +82,10 @@ TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
                                        SpeakerRole::LeftSurround, SpeakerRole::RightSurround}
             : std::vector<SpeakerRole>{SpeakerRole::Left, SpeakerRole::Right};
 
-    const std::size_t frames = row.channels[0].size();
-    std::vector<float> interleaved(frames * row.channels.size());
+    const std::size_t frames = channels[0].size();
+    std::vector<float> interleaved(frames * channels.size());
     for (std::size_t i = 0; i < frames; ++i) {
-        for (std::size_t c = 0; c < row.channels.size(); ++c) interleaved[i * row.channels.size() + c] = row.channels[c][i];
+        for (std::size_t c = 0; c < channels.size(); ++c) interleaved[i * channels.size() + c] = channels[c][i];
     }
     LoudnessMeter reference;
     std::string error;
@@ -89,9 +95,9 @@ TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
     // Fed in uneven blocks that cross the 100 ms steps anywhere.
     GatedLoudness ours;
     ASSERT_TRUE(ours.start(weights, row.rate, error)) << error;
-    std::vector<const float*> planes(row.channels.size());
+    std::vector<const float*> planes(channels.size());
     for (std::size_t at = 0, block = 1; at < frames; at += block, block = block * 7 % 9001 + 1) {
-        for (std::size_t c = 0; c < planes.size(); ++c) planes[c] = row.channels[c].data() + at;
+        for (std::size_t c = 0; c < planes.size(); ++c) planes[c] = channels[c].data() + at;
         ours.add(planes.data(), std::min(block, frames - at));
     }
 
@@ -103,7 +109,7 @@ TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, GatedLoudnessAgainstLibebur128, ::testing::ValuesIn(loudnessCases()),
+INSTANTIATE_TEST_SUITE_P(Signals, GatedLoudnessAgainstLibebur128, ::testing::ValuesIn(kLoudnessCases),
                          [](const ::testing::TestParamInfo<LoudnessCase>& row) { return row.param.name; });
 
 TEST(GatedLoudness, FullScaleSineInOneFrontChannelIsMinus3Lufs) {

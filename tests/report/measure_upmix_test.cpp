@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "signals.h"
@@ -155,22 +156,66 @@ TEST(MeasureUpmix, FoldDownEqualToTheSourceHasNoError) {
     EXPECT_TRUE(std::isinf(*report.foldDownErrorDb) && *report.foldDownErrorDb < 0);
 }
 
-// The share above 120 Hz of a 40 Hz tone is the 4th-order Butterworth's
-// attenuation there: 1 / (1 + 3^8), -38.2 dB.
+// A tone below the corner, even close to it, stays out of the share above
+// 120 Hz; one above it is all of it. The tones fade in and out over half a
+// second: an abrupt start would spread energy across the spectrum.
 TEST(MeasureUpmix, LfeShareAbove120Hz) {
     struct Case {
         double hz;
-        double db;
+        double lowestDb, highestDb;
     };
-    for (const Case& c : {Case{40, -38.17}, Case{1000, 0.0}, Case{120, -3.01}}) {
+    const double none = -std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{40, none, -60}, Case{100, none, -60}, Case{140, -0.01, 0.0}, Case{1000, -0.01, 0.0}}) {
         SCOPED_TRACE(c.hz);
         TempDir dir;
         auto set = silentSet(4);
         set[3] = sine(0.5, c.hz, 4);
+        const std::size_t fade = kRate / 2;
+        for (std::size_t i = 0; i < fade; ++i) {
+            const double gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fade));
+            set[3][i] = static_cast<int>(std::lround(set[3][i] * gain));
+            set[3][set[3].size() - 1 - i] = static_cast<int>(std::lround(set[3][set[3].size() - 1 - i] * gain));
+        }
         const UpmixReport report = measure(writeSet(dir, set));
         ASSERT_TRUE(report.lfeAbove120HzDb);
-        EXPECT_NEAR(*report.lfeAbove120HzDb, c.db, 0.5);
+        EXPECT_GE(*report.lfeAbove120HzDb, c.lowestDb);
+        EXPECT_LE(*report.lfeAbove120HzDb, c.highestDb);
     }
+}
+
+// A float file may hold NaN and infinity: they count as silence, and a note
+// says how many there were, where the figures would otherwise read "nan".
+TEST(MeasureUpmix, SamplesThatAreNotNumbersCountAsSilence) {
+    TempDir dir;
+    UpmixFiles files;
+    const std::vector<float> tone = [] {
+        std::vector<float> out(48000 * 3);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.25f * static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
+        return out;
+    }();
+    for (std::size_t c = 0; c < 6; ++c) {
+        std::vector<float> samples = tone;
+        if (c == 1) samples[100] = std::numeric_limits<float>::quiet_NaN();
+        if (c == 4) samples[7] = std::numeric_limits<float>::infinity(), samples[9] = -std::numeric_limits<float>::infinity();
+        files.channels[c] = dir.file(std::string("f_") + kUpmixChannelNames[c] + ".wav");
+        writeFloat(files.channels[c], 1, kRate, samples);
+    }
+    std::vector<float> source;
+    for (float v : tone) source.push_back(v), source.push_back(v);
+    source[1] = std::numeric_limits<float>::quiet_NaN();
+    files.sourceStereo = dir.file("source.wav");
+    writeFloat(files.sourceStereo, 2, kRate, source);
+
+    const UpmixReport report = measure(files);
+    for (const ChannelMeasures& row : report.channels) {
+        EXPECT_NEAR(row.peakDbfs, 20.0 * std::log10(0.25), 0.01) << row.name;
+        EXPECT_TRUE(std::isfinite(row.truePeakDbtp)) << row.name;
+    }
+    EXPECT_TRUE(std::isfinite(report.loudnessLufs));
+    ASSERT_TRUE(report.sourceLoudnessLufs && report.loudnessDifferenceLu && report.foldDownErrorDb);
+    EXPECT_TRUE(std::isfinite(*report.loudnessDifferenceLu) && std::isfinite(*report.foldDownErrorDb));
+    const std::string note = "4 samples were not a finite number (NaN or infinity) and counted as silence: FR 1, SL 2, source 1.";
+    EXPECT_NE(std::find(report.notes.begin(), report.notes.end(), note), report.notes.end());
 }
 
 TEST(MeasureUpmix, SurroundCorrelation) {

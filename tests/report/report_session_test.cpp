@@ -1,5 +1,5 @@
-// The report measured while a run goes on, file by file as each is announced,
-// against the report of the same files measured once all are final.
+// The report of a run, its channels announced in any order from the run's
+// thread, against the report of the same files measured after the run.
 
 #include "report/report_session.h"
 
@@ -26,41 +26,57 @@ std::vector<int> noise(double rms, double seconds, unsigned seed) {
 
 enum class Source { None, Stereo, MonoPair, OtherRate };
 
+using Set = std::array<std::vector<int>, 6>;
+
+// The signals are made when a test runs, not when it is registered.
 struct SetCase {
     const char* name;
-    std::array<std::vector<int>, 6> set;
+    Set (*set)();
     Source source;
     double sourceSeconds;
 };
 
 void PrintTo(const SetCase& row, std::ostream* out) { *out << row.name; }
 
-std::vector<SetCase> setCases() {
-    const double seconds = 2.3;  // steps, blocks and gating blocks that do not fit evenly
-    std::array<std::vector<int>, 6> mixed = {noise(0.2, seconds, 1), noise(0.1, seconds, 2), sine(0.5, 997, seconds),
-                                             sine(0.4, 50, seconds), noise(0.05, seconds, 3),
-                                             sine(0.3, 12000, seconds, 0.8)};
-    std::array<std::vector<int>, 6> lengths = mixed;
-    lengths[1].resize(lengths[1].size() / 3);
-    lengths[3].resize(lengths[3].size() / 2);
-    lengths[5].clear();
-    std::array<std::vector<int>, 6> tiny;
-    for (std::size_t c = 0; c < 6; ++c) tiny[c] = noise(0.3, 0.05, static_cast<unsigned>(10 + c));
-    std::array<std::vector<int>, 6> clipped = mixed;
-    for (int& s : clipped[2]) s = s > 0 ? 32767 : -32768;
-    return {
-        {"MixedWithStereoSource", mixed, Source::Stereo, seconds},
-        {"MixedWithMonoPairSource", mixed, Source::MonoPair, seconds},
-        {"DifferentLengthsAndALongerSource", lengths, Source::Stereo, seconds + 1.1},
-        {"SourceAtAnotherRate", mixed, Source::OtherRate, 1.0},
-        {"NoSource", mixed, Source::None, 0.0},
-        {"ShorterThanABlock", tiny, Source::Stereo, 0.05},
-        {"Clipped", clipped, Source::Stereo, seconds},
-    };
+constexpr double kSeconds = 2.3;  // steps, blocks and gating blocks that do not fit evenly
+
+Set mixed() {
+    return {noise(0.2, kSeconds, 1), noise(0.1, kSeconds, 2), sine(0.5, 997, kSeconds),
+            sine(0.4, 50, kSeconds), noise(0.05, kSeconds, 3), sine(0.3, 12000, kSeconds, 0.8)};
 }
 
+Set lengths() {
+    Set set = mixed();
+    set[1].resize(set[1].size() / 3);
+    set[3].resize(set[3].size() / 2);
+    set[5].clear();
+    return set;
+}
+
+Set tiny() {
+    Set set;
+    for (std::size_t c = 0; c < 6; ++c) set[c] = noise(0.3, 0.05, static_cast<unsigned>(10 + c));
+    return set;
+}
+
+Set clipped() {
+    Set set = mixed();
+    for (int& s : set[2]) s = s > 0 ? 32767 : -32768;
+    return set;
+}
+
+const SetCase kSetCases[] = {
+    {"MixedWithStereoSource", mixed, Source::Stereo, kSeconds},
+    {"MixedWithMonoPairSource", mixed, Source::MonoPair, kSeconds},
+    {"DifferentLengthsAndALongerSource", lengths, Source::Stereo, kSeconds + 1.1},
+    {"SourceAtAnotherRate", mixed, Source::OtherRate, 1.0},
+    {"NoSource", mixed, Source::None, 0.0},
+    {"ShorterThanABlock", tiny, Source::Stereo, 0.05},
+    {"Clipped", clipped, Source::Stereo, kSeconds},
+};
+
 UpmixFiles writeCase(const TempDir& dir, const SetCase& row) {
-    UpmixFiles files = writeSet(dir, row.set);
+    UpmixFiles files = writeSet(dir, row.set());
     const std::vector<int> left = noise(0.2, row.sourceSeconds, 21), right = noise(0.15, row.sourceSeconds, 22);
     switch (row.source) {
         case Source::None:
@@ -123,7 +139,7 @@ TEST_P(ReportSessionAgainstAfterTheRun, GivesTheSameReportInEveryOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, ReportSessionAgainstAfterTheRun, ::testing::ValuesIn(setCases()),
+INSTANTIATE_TEST_SUITE_P(Sets, ReportSessionAgainstAfterTheRun, ::testing::ValuesIn(kSetCases),
                          [](const ::testing::TestParamInfo<SetCase>& row) { return row.param.name; });
 
 UpmixFiles longSet(const TempDir& dir) {
@@ -160,7 +176,7 @@ TEST(ReportSession, DroppedWhileMeasuring) {
 
 TEST(ReportSession, TheFirstWordAboutAChannelCounts) {
     TempDir dir;
-    UpmixFiles files = writeCase(dir, setCases().front());
+    UpmixFiles files = writeCase(dir, kSetCases[0]);
     const std::string expected = afterTheRun(files);
     ReportSession session(files);
     for (std::size_t c = 0; c < 6; ++c) session.channelFinished(c, files.channels[c]);

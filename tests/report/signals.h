@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -48,6 +51,28 @@ inline UpmixFiles writeSet(const TempDir& dir, const std::array<std::vector<int>
         writePcm(files.channels[c], 1, rate, 16, channels[c]);
     }
     return files;
+}
+
+// A 32-bit float WAV file (format tag 3), which may hold NaN and infinity.
+inline void writeFloat(const std::string& path, std::uint16_t channels, std::uint32_t rate,
+                       const std::vector<float>& samples) {
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xffu);
+    };
+    const auto data = static_cast<std::uint32_t>(samples.size() * 4);
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4), put(3, 2), put(channels, 2), put(rate, 4), put(rate * channels * 4u, 4), put(channels * 4u, 2), put(32, 2);
+    bytes += "data";
+    put(data, 4);
+    for (float v : samples) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put(bits, 4);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 inline std::vector<int> interleave(const std::vector<int>& left, const std::vector<int>& right) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "report/loudness_meter.h"
+#include "loudness_meter.h"
 
 namespace wexlo {
 namespace {
@@ -40,37 +40,44 @@ std::vector<float> concat(std::vector<float> first, const std::vector<float>& se
     return first;
 }
 
+// The signals are made when a test runs, not when it is registered.
 struct SignalCase {
     const char* name;
-    std::vector<float> samples;
+    std::vector<float> (*samples)();
 };
 
 void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
 
-std::vector<SignalCase> signalCases() {
-    std::vector<float> burst = sineWave(0.9, 997, 0.3, 48000);
-    std::fill(burst.begin(), burst.begin() + 24000, 0.0f);
-    std::fill(burst.begin() + 24480, burst.end(), 0.0f);
-    std::vector<float> clicks(20000, 0.0f);
-    clicks[5000] = 0.5f;
-    clicks[5001] = 0.5f;  // two equal samples: the peak lies between them
-    clicks[12000] = -0.7f;
-    return {
-        {"Sine1kHz", sineWave(0.5, 1000, 0.0, 48000)},
-        // A quarter of the rate, 45 degrees off the samples: the classic intersample peak.
-        {"QuarterRateBetweenSamples", sineWave(0.5, 12000, std::numbers::pi / 4, 48000)},
-        {"Sine5kHzOddPhase", sineWave(0.8, 5000, 0.7, 48000)},
-        {"Sine15kHz", sineWave(0.6, 15000, 0.2, 48000)},
-        {"GaussianNoise", noise(0.2, 96000)},
-        {"ToneBurstInSilence", burst},
-        {"Clicks", clicks},
-    };
+std::vector<float> burst() {
+    std::vector<float> out = sineWave(0.9, 997, 0.3, 48000);
+    std::fill(out.begin(), out.begin() + 24000, 0.0f);
+    std::fill(out.begin() + 24480, out.end(), 0.0f);
+    return out;
 }
+
+std::vector<float> clicks() {
+    std::vector<float> out(20000, 0.0f);
+    out[5000] = 0.5f;
+    out[5001] = 0.5f;  // two equal samples: the peak lies between them
+    out[12000] = -0.7f;
+    return out;
+}
+
+const SignalCase kSignalCases[] = {
+    {"Sine1kHz", [] { return sineWave(0.5, 1000, 0.0, 48000); }},
+    // A quarter of the rate, 45 degrees off the samples: the classic intersample peak.
+    {"QuarterRateBetweenSamples", [] { return sineWave(0.5, 12000, std::numbers::pi / 4, 48000); }},
+    {"Sine5kHzOddPhase", [] { return sineWave(0.8, 5000, 0.7, 48000); }},
+    {"Sine15kHz", [] { return sineWave(0.6, 15000, 0.2, 48000); }},
+    {"GaussianNoise", [] { return noise(0.2, 96000); }},
+    {"ToneBurstInSilence", burst},
+    {"Clicks", clicks},
+};
 
 class TruePeakAgainstLibebur128 : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TruePeakAgainstLibebur128, AgreesWithinAFewHundredthsOfADecibel) {
-    const std::vector<float>& samples = GetParam().samples;
+    const std::vector<float> samples = GetParam().samples();
     LoudnessMeter reference;
     std::string error;
     ASSERT_TRUE(reference.start({SpeakerRole::Left}, kRate, error, true)) << error;
@@ -88,7 +95,7 @@ TEST_P(TruePeakAgainstLibebur128, AgreesWithinAFewHundredthsOfADecibel) {
     EXPECT_GE(ours.peak(), samplePeak);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TruePeakAgainstLibebur128, ::testing::ValuesIn(signalCases()),
+INSTANTIATE_TEST_SUITE_P(Signals, TruePeakAgainstLibebur128, ::testing::ValuesIn(kSignalCases),
                          [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 
 // The quarter-rate sine 45 degrees off its samples peaks 3 dB above them. It
@@ -108,20 +115,20 @@ TEST(TruePeak, FindsThePeakBetweenSamples) {
 
 // Skipping the runs too quiet to pass the peak so far must not change it: on
 // signals where a later run comes close to, or just passes, an earlier peak.
-std::vector<SignalCase> skippingCases() {
-    std::vector<SignalCase> cases = signalCases();
-    std::vector<float> burstAfterQuiet = noise(0.01, 48000);
+std::vector<float> burstAfterQuiet() {
+    std::vector<float> out = noise(0.01, 48000);
     const std::vector<float> crest = sineWave(0.6, 12000, std::numbers::pi / 4, 200);
-    std::copy(crest.begin(), crest.end(), burstAfterQuiet.begin() + 40000);
-    cases.push_back({"LoudBurstAfterQuiet", burstAfterQuiet});
+    std::copy(crest.begin(), crest.end(), out.begin() + 40000);
+    return out;
+}
 
-    std::vector<float> tailAfterPeak = sineWave(0.9, 12000, std::numbers::pi / 4, 300);
-    const std::vector<float> tail = noise(0.05, 48000);
-    tailAfterPeak.insert(tailAfterPeak.end(), tail.begin(), tail.end());
-    cases.push_back({"QuietTailAfterPeak", tailAfterPeak});
+std::vector<float> tailAfterPeak() {
+    return concat(sineWave(0.9, 12000, std::numbers::pi / 4, 300), noise(0.05, 48000));
+}
 
-    // One sample sets the peak; much later the samples that drive the phase
-    // with the largest gain to its bound, a hair above that peak.
+// One sample sets the peak; much later the samples that drive the phase
+// with the largest gain to its bound, a hair above that peak.
+std::vector<float> worstCase() {
     std::size_t phase = 0;
     float gain = 0.0f;
     for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
@@ -129,21 +136,27 @@ std::vector<SignalCase> skippingCases() {
         for (float c : TruePeak::kCoefficients[p]) sum += std::fabs(c);
         if (sum > gain) gain = sum, phase = p;
     }
-    std::vector<float> worst(30000, 0.0f);
-    worst[100] = 0.9f;
+    std::vector<float> out(30000, 0.0f);
+    out[100] = 0.9f;
     const float level = 0.9f / gain * 1.0000001f;
     for (std::size_t j = 0; j < TruePeak::kTaps; ++j) {
-        worst[20000 - j] = TruePeak::kCoefficients[phase][j] < 0.0f ? -level : level;
+        out[20000 - j] = TruePeak::kCoefficients[phase][j] < 0.0f ? -level : level;
     }
-    cases.push_back({"WorstCaseOvershootLater", worst});
-    cases.push_back({"PeakInTheLastSamples", concat(noise(0.1, 9000), sineWave(0.7, 12000, 0.5, 5))});
-    return cases;
+    return out;
 }
+
+// Besides kSignalCases.
+const SignalCase kSkippingCases[] = {
+    {"LoudBurstAfterQuiet", burstAfterQuiet},
+    {"QuietTailAfterPeak", tailAfterPeak},
+    {"WorstCaseOvershootLater", worstCase},
+    {"PeakInTheLastSamples", [] { return concat(noise(0.1, 9000), sineWave(0.7, 12000, 0.5, 5)); }},
+};
 
 class TruePeakSkipping : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TruePeakSkipping, GivesThePeakOfEveryOutput) {
-    const std::vector<float>& samples = GetParam().samples;
+    const std::vector<float> samples = GetParam().samples();
     TruePeak skipping;
     TruePeak everyOutput(false);
     for (std::size_t at = 0, block = 1; at < samples.size(); at += block, block = block * 5 % 4099 + 1) {
@@ -154,54 +167,22 @@ TEST_P(TruePeakSkipping, GivesThePeakOfEveryOutput) {
     EXPECT_EQ(skipping.peak(), everyOutput.peak());
 }
 
-// However a channel is cut up (blocks of any size, or pieces each started
-// from the samples before it and merged), and from whatever sample level it is
-// known to reach, its true peak is that of one block with every output.
-TEST_P(TruePeakSkipping, TheSameInAnyBlocksAndInPiecesStartedFromTheirHistory) {
-    const std::vector<float>& samples = GetParam().samples;
+// However a channel is cut into blocks, its true peak is that of one block
+// with every output.
+TEST_P(TruePeakSkipping, TheSameInAnyBlocks) {
+    const std::vector<float> samples = GetParam().samples();
     TruePeak whole(false);
     whole.add(samples.data(), samples.size());
-
     TruePeak blocks(false);
     for (std::size_t at = 0, block = 1; at < samples.size(); at += block, block = block * 7 % 97 + 1) {
         blocks.add(samples.data() + at, std::min(block, samples.size() - at));
     }
     EXPECT_EQ(blocks.peak(), whole.peak());
-
-    constexpr std::size_t kHistory = TruePeak::kHistory;
-    for (std::size_t pieces : {2u, 3u, 7u}) {
-        TruePeak merged;
-        const std::size_t length = samples.size() / pieces + 1;
-        for (std::size_t begin = 0; begin < samples.size(); begin += length) {
-            TruePeak piece;
-            if (begin >= kHistory) piece.prime(samples.data() + begin - kHistory);
-            piece.add(samples.data() + begin, std::min(length, samples.size() - begin));
-            merged.merge(piece);
-        }
-        EXPECT_EQ(merged.peak(), whole.peak()) << pieces << " pieces";
-    }
-    // Cut right at the loudest sample, where the outputs need what came before.
-    const auto loudest = static_cast<std::size_t>(
-        std::max_element(samples.begin(), samples.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
-        samples.begin());
-    if (loudest >= kHistory) {
-        TruePeak before, after;
-        before.add(samples.data(), loudest);
-        after.prime(samples.data() + loudest - kHistory);
-        after.add(samples.data() + loudest, samples.size() - loudest);
-        after.merge(before);
-        EXPECT_EQ(after.peak(), whole.peak()) << "cut at " << loudest;
-    }
-
-    float samplePeak = 0.0f;
-    for (float v : samples) samplePeak = std::max(samplePeak, std::fabs(v));
-    TruePeak reaching;
-    reaching.reach(samplePeak);
-    reaching.add(samples.data(), samples.size());
-    EXPECT_EQ(reaching.peak(), whole.peak());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSkipping, ::testing::ValuesIn(skippingCases()),
+INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSkipping, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Skipping, TruePeakSkipping, ::testing::ValuesIn(kSkippingCases),
                          [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 
 }  // namespace

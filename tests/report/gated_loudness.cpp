@@ -1,4 +1,4 @@
-#include "report/gated_loudness.h"
+#include "gated_loudness.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ void GatedLoudness::add(const float* const* channels, std::size_t frames) {
         const std::size_t n = std::min(frames - done, stepFrames_ - stepFilled_);
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             Channel& ch = channels_[c];
-            if (ch.weight != 0.0) ch.squares += filter_.squares(ch.state, channels[c] + done, n);
+            if (ch.weight != 0.0) ch.squares += runCascade(filter_.cascade(), ch.state, channels[c] + done, n);
         }
         stepFilled_ += n;
         done += n;

@@ -1,5 +1,6 @@
 #pragma once
-// BS.1770 loudness of interleaved frames (and, on request, true peak), through libebur128.
+// BS.1770 loudness of interleaved frames (and, on request, true peak), through
+// libebur128: the reference the report's figures are held against.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,6 @@ public:
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
     // False with a reason in `error` when libebur128 refuses the rate or has no memory.
-    // libebur128's true peak is slow; the report has its own (TruePeak), and
-    // asks for this one only to compare the two.
     bool start(const std::vector<SpeakerRole>& roles, std::uint32_t sampleRate, std::string& error,
                bool withTruePeak = false);
 

@@ -1,8 +1,8 @@
 #pragma once
-// BS.1770 integrated loudness of planar channels fed block by block: the
-// K-weighting of each channel, its weighted sum over 100 ms steps, and the
-// gates (LoudnessGate), with memory that stays the same however long the
-// input is.
+// BS.1770 integrated loudness of planar channels fed block by block, one
+// channel at a time: the K-weighting of each (runCascade), its weighted sum
+// over 100 ms steps, and the gates (LoudnessGate). The tests' meter of our
+// filters and gates without the report's reading of files around them.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,7 @@ public:
 private:
     struct Channel {
         double weight = 0.0;
-        KWeighting::State state;
+        CascadeState state;
         double squares = 0.0;  // of the current 100 ms step
     };
 

@@ -1,0 +1,172 @@
+#include "report/lfe_split.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "base/vector_clones.h"
+
+namespace wexlo {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
+using Floats = float __attribute__((vector_size(8 * sizeof(float))));
+
+// The sum of taps[j] * x[j], eight partial sums at a time.
+WEXLO_VECTOR_CLONES double dot(const double* taps, const float* x, std::size_t count) {
+    Doubles sums{};
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        Floats f;
+        Doubles t;
+        std::memcpy(&f, x + j, sizeof f);
+        std::memcpy(&t, taps + j, sizeof t);
+        sums += t * __builtin_convertvector(f, Doubles);
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 8; ++k) sum += sums[k];
+    for (; j < count; ++j) sum += taps[j] * x[j];
+    return sum;
+}
+
+}  // namespace
+
+LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
+    const double rate = sampleRate;
+    length_ = 1024;
+    while (static_cast<double>(length_) * 3.0 < rate) length_ *= 2;
+    // Kept at no less than 12 times the corner, so that the filter has room
+    // between the band and where anything folds onto it.
+    factor_ = 1;
+    while (factor_ < length_ / 64 && rate / static_cast<double>(2 * factor_) >= 12.0 * cornerHz) factor_ *= 2;
+    const double kept = rate / static_cast<double>(factor_);
+    // Blackman of 2 reach taps: 74 dB down 2.75 rate / (2 reach) beyond its
+    // cut-off at half the kept rate, and as far below it.
+    reach_ = static_cast<std::size_t>(std::ceil(1.375 * rate / (kept / 2.0 - cornerHz)));
+    taps_.resize(2 * reach_ + 1);
+    for (std::size_t j = 0; j < taps_.size(); ++j) {
+        const double t = static_cast<double>(j) - static_cast<double>(reach_);
+        const double x = kPi * t / static_cast<double>(factor_);
+        const double sinc = t == 0.0 ? 1.0 : std::sin(x) / x;
+        const double a = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(taps_.size() - 1);
+        taps_[j] = sinc / static_cast<double>(factor_) * (0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a));
+    }
+    lastBelow_ = static_cast<std::size_t>(std::floor(cornerHz * static_cast<double>(length_) / rate));
+    gains_.resize(lastBelow_ + 1);
+    for (std::size_t k = 0; k <= lastBelow_; ++k) {
+        const double f = static_cast<double>(k) * rate / static_cast<double>(length_);
+        double gain = taps_[reach_];
+        for (std::size_t j = 1; j <= reach_; ++j) gain += 2.0 * taps_[reach_ + j] * std::cos(2.0 * kPi * f * static_cast<double>(j) / rate);
+        gains_[k] = gain * gain;
+    }
+    window_.resize(length_);
+    for (std::size_t i = 0; i < length_; ++i) {
+        window_[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length_));
+    }
+    const std::size_t keptLength = length_ / factor_;
+    cosines_.resize(keptLength / 2);
+    sines_.resize(keptLength / 2);
+    for (std::size_t k = 0; k < keptLength / 2; ++k) {
+        const double angle = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(keptLength);
+        cosines_[k] = std::cos(angle);
+        sines_[k] = std::sin(angle);
+    }
+    filtered_.resize(keptLength);
+    re_.resize(keptLength / 2);
+    im_.resize(keptLength / 2);
+    // The first window starts half a window before the first sample, so that
+    // every sample falls in two windows.
+    samples_.assign(reach_ + length_ + reach_, 0.0f);
+    filled_ = reach_ + length_ / 2;
+    start_ = -static_cast<std::int64_t>(length_ / 2);
+}
+
+void LfeSplit::add(const float* x, std::size_t count) {
+    added_ += count;
+    while (count > 0) {
+        const std::size_t n = std::min(count, samples_.size() - filled_);
+        std::copy(x, x + n, samples_.begin() + static_cast<std::ptrdiff_t>(filled_));
+        filled_ += n;
+        x += n;
+        count -= n;
+        if (filled_ == samples_.size()) analyse();
+    }
+}
+
+void LfeSplit::finish() {
+    while (start_ < static_cast<std::int64_t>(added_)) {
+        std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(filled_), samples_.end(), 0.0f);
+        analyse();
+    }
+}
+
+void LfeSplit::analyse() {
+    const float* const x = samples_.data() + reach_;
+    double energy = 0.0;
+    for (std::size_t i = 0; i < length_; ++i) {
+        const double v = window_[i] * x[i];
+        energy += v * v;
+    }
+    // Every factor-th sample of the low-passed window (the first half's are
+    // the last window's second half's), windowed: even ones as real parts,
+    // odd ones as imaginary parts.
+    const std::size_t kept = length_ / factor_;
+    for (std::size_t m = ready_; m < kept; ++m) filtered_[m] = dot(taps_.data(), x + m * factor_ - reach_, taps_.size());
+    for (std::size_t m = 0; m < kept; ++m) (m % 2 == 0 ? re_ : im_)[m / 2] = window_[m * factor_] * filtered_[m];
+    transform();
+    // X[k] = E[k] + e^(-2 pi i k / kept) O[k], with E and O the spectra of
+    // the even and odd kept samples: E[k] = (Z[k] + conj Z[n - k]) / 2,
+    // O[k] = (Z[k] - conj Z[n - k]) / 2i. Bins past 0 stand for their
+    // negative twins too. Each kept sample stands for factor_ samples.
+    const std::size_t n = kept / 2;
+    double below = 0.0;
+    for (std::size_t k = 0; k <= lastBelow_ && k < n; ++k) {
+        const std::size_t a = k, b = (n - k) % n;
+        const double er = (re_[a] + re_[b]) / 2, ei = (im_[a] - im_[b]) / 2;
+        const double orr = (im_[a] + im_[b]) / 2, oi = (re_[b] - re_[a]) / 2;
+        const double c = cosines_[k], s = -sines_[k];
+        const double xr = er + c * orr - s * oi;
+        const double xi = ei + c * oi + s * orr;
+        below += (k == 0 ? 1.0 : 2.0) * (xr * xr + xi * xi) / gains_[k];
+    }
+    below *= static_cast<double>(factor_) / static_cast<double>(kept);
+    total_ += energy;
+    above_ += energy - below;
+
+    const std::size_t hop = length_ / 2;
+    std::copy(filtered_.begin() + static_cast<std::ptrdiff_t>(kept / 2), filtered_.end(), filtered_.begin());
+    ready_ = kept / 2;
+    std::copy(samples_.begin() + static_cast<std::ptrdiff_t>(hop), samples_.end(), samples_.begin());
+    filled_ -= hop;
+    start_ += static_cast<std::int64_t>(hop);
+}
+
+// Iterative radix-2 FFT of n = kept / 2 complex values, in place.
+void LfeSplit::transform() {
+    const std::size_t n = re_.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(re_[i], re_[j]), std::swap(im_[i], im_[j]);
+    }
+    for (std::size_t span = 1; span < n; span *= 2) {
+        const std::size_t stride = n / span;  // e^(-2 pi i k / (2 span)) is twiddle k * stride
+        for (std::size_t first = 0; first < n; first += 2 * span) {
+            for (std::size_t k = 0; k < span; ++k) {
+                const double wr = cosines_[k * stride], wi = -sines_[k * stride];
+                const std::size_t a = first + k, b = a + span;
+                const double xr = re_[b] * wr - im_[b] * wi;
+                const double xi = re_[b] * wi + im_[b] * wr;
+                re_[b] = re_[a] - xr, im_[b] = im_[a] - xi;
+                re_[a] += xr, im_[a] += xi;
+            }
+        }
+    }
+}
+
+}  // namespace wexlo

@@ -1,0 +1,58 @@
+#pragma once
+// One reading of a finished set: the six channel files and the source block
+// by block, each file once, and every sum of the report taken from the same
+// blocks: peaks, true peaks, the K-weighted energy of every 100 ms step of
+// eight channels at once (runLanes: the six, then the source's two), the
+// fold-down against the source, the surround correlation and the LFE's split.
+// The LFE, which takes no part in the loudness or the cross sums, is read
+// beside the others on a second thread. Files shorter than the longest read
+// as silence after their end. A source at another rate than the set's is read
+// after the set, on its own.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/set_sums.h"
+#include "report/true_peak.h"
+#include "report/upmix_report.h"
+
+namespace wexlo {
+
+inline constexpr std::size_t kLfeChannel = 3;
+inline constexpr double kLfeCornerHz = 120.0;
+
+struct ChannelSums {
+    std::uint64_t frames = 0;
+    std::uint64_t nonFinite = 0;  // samples read as silence
+    PeakSums peak;
+    TruePeak truePeak;
+    std::vector<double> steps;  // K-weighted sums of squares, one per complete 100 ms step (not of the LFE)
+};
+
+struct SetSums {
+    std::uint32_t sampleRate = 0;
+    std::array<ChannelSums, 6> channels;
+    bool hasSource = false;
+    std::uint32_t sourceRate = 0;
+    std::uint64_t sourceFrames = 0;
+    std::uint64_t sourceNonFinite = 0;
+    std::array<std::vector<double>, 2> sourceSteps;
+    bool foldDownMeasured = false;  // the source runs at the set's rate
+    FoldDownSums foldDown;
+    CorrelationSums surround;
+    double lfeEnergy = 0.0;  // sum of the squares of the samples
+    bool lfeSplit = false;   // the rate leaves room above 120 Hz
+    double lfeAbove = 0.0;   // of the split's spectrum: above 120 Hz, and all of it
+    double lfeSpectrum = 0.0;
+};
+
+// False with the reason in `error` when a file cannot be opened or read, a
+// channel file is not mono, the channel files differ in rate or the loudness
+// filters cannot run at a rate; also once `stop` is set.
+bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& sums, std::string& error);
+
+}  // namespace wexlo
