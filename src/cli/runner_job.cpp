@@ -95,6 +95,7 @@ int runRunnerJob(const RunnerOptions& options) {
         }
     }
     for (const auto& [option, value] : options.values) applyValue(*option, value, state, fields);
+    if (joinTargetRefused(options)) return 1;
     if (joinsOnly(options)) {
         if (fields.outputPath.empty()) {
             std::fprintf(stderr, "wexlo-run: --join without an input needs -o FILE: its channel files are joined\n");

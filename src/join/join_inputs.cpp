@@ -1,7 +1,11 @@
 #include "join/join_inputs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <filesystem>
+
+#include "wav/sample_convert.h"
 
 namespace wexlo {
 
@@ -68,18 +72,73 @@ bool JoinInputs::open(const std::array<std::string, 6>& paths) {
     return true;
 }
 
-bool JoinInputs::read(std::array<std::vector<float>, 6>& planes, std::size_t count) {
-    for (std::size_t c = 0; c < planes.size(); ++c) {
+std::int32_t floatToJoinInt(double value, std::uint16_t bits) {
+    if (value != value) return 0;
+    const double top = std::ldexp(1.0, bits - 1);
+    const double scaled = std::nearbyint(value * top);
+    if (scaled >= top) return static_cast<std::int32_t>(top - 1.0);
+    if (scaled <= -top) return static_cast<std::int32_t>(-top);
+    return static_cast<std::int32_t>(scaled);
+}
+
+bool JoinInputs::read(JoinBlock& block, std::size_t count, const JoinSamples& to) {
+    namespace sc = sample_convert;
+    for (std::size_t c = 0; c < files_.size(); ++c) {
+        WaveFile& file = *files_[c];
+        const SampleKind kind = file.sampleKind();
+        const std::size_t width = SampleBytes(kind);
         const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(left_[c], count));
-        float* plane = planes[c].data();
-        if (have > 0 && !files_[c]->ReadValues(plane, have)) {
-            const char* why = files_[c]->LastError();
+        raw_.resize(have * width);
+        if (have > 0 && !file.ReadBytes(raw_.data(), have * width)) {
+            const char* why = file.LastError();
             error_ = std::string("Couldn't read the ") + kChannelNames[c] + " channel file \"" + paths_[c] +
                      "\": " + (why != nullptr ? why : "read error");
             return false;
         }
-        std::fill(plane + have, plane + count, 0.0f);
         left_[c] -= have;
+
+        const bool isFloat = kind == SampleKind::F32 || kind == SampleKind::F64;
+        const int bits = isFloat ? 0 : keptBits(kind);
+        auto integer = [&](const unsigned char* at) -> std::int32_t {
+            switch (kind) {
+                case SampleKind::U8: return static_cast<std::int32_t>(at[0]) - 128;
+                case SampleKind::S16: return sc::LoadWord(at);
+                case SampleKind::ALaw: return sc::ALawToWord(at[0]);
+                case SampleKind::MuLaw: return sc::MuLawToWord(at[0]);
+                case SampleKind::S24: return sc::LoadInt24(at);
+                default: return sc::LoadInt32(at);
+            }
+        };
+        auto real = [&](const unsigned char* at) -> double {
+            if (kind == SampleKind::F32) return sc::LoadFloat(at);
+            const std::uint64_t word = sc::LoadU32(at) | static_cast<std::uint64_t>(sc::LoadU32(at + 4)) << 32;
+            return std::bit_cast<double>(word);
+        };
+
+        if (to.isFloat) {
+            std::vector<double>& plane = block.reals[c];
+            plane.assign(count, 0.0);
+            for (std::size_t i = 0; i < have; ++i) {
+                const unsigned char* at = raw_.data() + i * width;
+                plane[i] = isFloat ? real(at) : std::ldexp(static_cast<double>(integer(at)), -(bits - 1));
+            }
+            continue;
+        }
+        std::vector<std::int32_t>& plane = block.ints[c];
+        plane.assign(count, 0);
+        for (std::size_t i = 0; i < have; ++i) {
+            const unsigned char* at = raw_.data() + i * width;
+            if (isFloat) {
+                plane[i] = floatToJoinInt(real(at), to.bits);
+            } else if (bits <= to.bits) {
+                plane[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(integer(at)) << (to.bits - bits));
+            } else {
+                // 32-bit samples into a 24-bit FLAC file: rounded to nearest, the top clipped.
+                const int drop = bits - to.bits;
+                const std::int64_t rounded = (static_cast<std::int64_t>(integer(at)) + (std::int64_t{1} << (drop - 1))) >> drop;
+                plane[i] = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, (std::int64_t{1} << (to.bits - 1)) - 1));
+            }
+        }
     }
     return true;
 }
