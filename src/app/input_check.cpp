@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/file_checks.h"
+#include "wav/flac_input.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -13,11 +14,13 @@ struct Opened {
     std::uint32_t rate = 0;
 };
 
-std::optional<std::string> refuseFile(const std::string& path, Opened& opened) {
+std::optional<std::string> refuseFile(const std::string& path, Opened& opened, bool flacToo) {
     // Judged as a file first: opening a pipe or a device as audio would block or never end.
     if (auto problem = inputFileProblem(path)) return "Cannot read " + path + ": Couldn't open file (" + *problem + ")";
     WaveFile file;
-    if (!file.OpenInput(path)) {
+    if (flacToo) {
+        if (auto problem = openWaveOrFlac(file, path)) return "Cannot read " + path + ": " + *problem;
+    } else if (!file.OpenInput(path)) {
         const char* error = file.LastError();
         return "Cannot read " + path + ": " + (error ? error : "unknown error");
     }
@@ -38,7 +41,8 @@ std::optional<std::string> checkInputsReadable(const WindowFields& fields, bool 
     }
     std::vector<Opened> opened(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (auto refusal = refuseFile(paths[i], opened[i])) return refusal;
+        // The stereo input may be a FLAC file; the split turns it into WAV halves.
+        if (auto refusal = refuseFile(paths[i], opened[i], stereoMode)) return refusal;
     }
     // Every operation streams its two inputs sample by sample: at two rates the
     // result would be neither.
