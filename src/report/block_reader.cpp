@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "wav/flac_input.h"
+
 namespace wexlo {
 
 namespace {
@@ -34,7 +36,14 @@ bool BlockReader::open(const std::string& path, const std::string& label, std::s
     label_ = label;
     source_ = nullptr;
     bool opened = false;
-    if (std::unique_ptr<FileSource> file = FileSource::Open(path)) {
+    if (isFlacFile(path)) {
+        // A FLAC source is read as the WAV file of its samples.
+        if (auto problem = openWaveOrFlac(file_, path)) {
+            error = describe(label, "couldn't open", path, problem->c_str());
+            return false;
+        }
+        opened = true;
+    } else if (std::unique_ptr<FileSource> file = FileSource::Open(path)) {
         auto movable = std::make_unique<MovableSource>(std::move(file));
         source_ = movable.get();
         opened = file_.OpenInput(std::move(movable));

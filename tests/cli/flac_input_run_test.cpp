@@ -1,5 +1,6 @@
 // wexlo-run takes a FLAC stereo input as it takes the WAV file of the same
-// samples: the input check lets it through and the channel files are the same.
+// samples: the input check lets it through, the channel files are the same,
+// and the report measures the source.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,18 @@ TEST(RunnerFlacInput, MakesTheChannelFilesOfTheSameSamplesAsWav) {
               0);
     fs::create_directory(dir.file("wav"));
     fs::create_directory(dir.file("flac"));
-    for (const char* input : {"wav", "flac"}) {
-        const RunnerResult r = runProgramIn(dir, WEXLO_RUN_PATH,
-                                            std::string("--no-config -q --sox sox --stereo in.") + input + " -o " +
-                                                input + "/m.wav");
+    // The report measures the source too: the same loudness from either file.
+    std::string sourceLoudness[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string input = i == 0 ? "wav" : "flac";
+        const RunnerResult r = runProgramIn(
+            dir, WEXLO_RUN_PATH, "--no-config -q --report --sox sox --stereo in." + input + " -o " + input + "/m.wav");
         ASSERT_EQ(r.status, 0) << input << "\n" << r.out << r.err;
+        const std::size_t at = r.out.find("Loudness of the source");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        sourceLoudness[i] = r.out.substr(at, r.out.find('\n', at) - at);
     }
+    EXPECT_EQ(sourceLoudness[0], sourceLoudness[1]);
     // The LFE goes through SoX, whose dither is not the same from run to run.
     for (const char* tag : {"FL", "FR", "FC", "SL", "SR"}) {
         const std::string fromWav = contentsOf(dir.file(std::string("wav/m_") + tag + ".wav"));
