@@ -1,5 +1,6 @@
 #include "cli/join_job.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "join/join_command.h"
@@ -25,7 +26,10 @@ int runJoinStep(RunContext& context, const RunnerOptions& options) {
     }
     const JoinLayout layout = options.layoutBack ? JoinLayout::Back : JoinLayout::Side;
     const JoinReplace replace = options.force ? JoinReplace::Any : JoinReplace::OwnOnly;
-    return joinChannelFiles(context, *options.join, layout, replace) ? 0 : 1;
+    if (joinChannelFiles(context, *options.join, layout, replace)) return 0;
+    if (!context.cancelled()) return 1;
+    const int signal = context.cancel->signal();
+    return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 }  // namespace wexlo

@@ -16,7 +16,7 @@ bool joinsOnly(const RunnerOptions& options);
 bool joinTargetRefused(const RunnerOptions& options);
 
 // Joins the channel files the context's fields name into options.join.
-// 0 when written, 1 when not.
+// 0 when written, 1 when not, 128 + N when signal N stopped it.
 int runJoinStep(RunContext& context, const RunnerOptions& options);
 
 }  // namespace wexlo

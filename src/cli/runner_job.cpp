@@ -106,10 +106,14 @@ int runRunnerJob(const RunnerOptions& options) {
             return 2;
         }
         deriveOutputNames(fields);
+        // Ctrl-C stops the join between blocks; it then leaves no file behind.
+        CancelToken cancel;
+        installInterruptHandlers(cancel);
         ConsoleLog log(!options.quiet && isatty(STDERR_FILENO), options.json ? stderr : stdout);
         CommandInterpreter interpreter;
         RunContext context{state, fields, log, messages, interpreter};
-        if (runJoinStep(context, options) != 0) return 1;
+        context.cancel = &cancel;
+        if (const int status = runJoinStep(context, options); status != 0) return status;
         if (!options.report) return 0;
     }
     if (options.report && !namesInputs(options)) {
@@ -161,7 +165,9 @@ int runRunnerJob(const RunnerOptions& options) {
 
     if (options.encode == 1 && !encodeSurcode(context)) return 1;
     if (options.encode == 2 && !encodeBeSw(context)) return 1;
-    if (options.join && runJoinStep(context, options) != 0) return 1;
+    if (options.join) {
+        if (const int status = runJoinStep(context, options); status != 0) return status;
+    }
     if (reportSession) {
         std::string error;
         const std::optional<UpmixReport> measured = reportSession->finish(error);

@@ -73,7 +73,8 @@ bool isFlacName(const std::string& path) {
 }
 
 JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output,
-                         JoinLayout layout, const std::vector<std::string>& sources, JoinReplace replace) {
+                         JoinLayout layout, const std::vector<std::string>& sources, JoinReplace replace,
+                         const std::function<bool()>& stopRequested) {
     JoinOutcome outcome;
     if (output.empty()) {
         outcome.error = "No name given for the 5.1 file";
@@ -118,6 +119,13 @@ JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const s
 
     JoinBlock block;
     for (std::uint64_t done = 0; done < inputs.frames();) {
+        if (stopRequested && stopRequested()) {
+            writer.reset();
+            outcome.stopped = true;
+            outcome.error = "stopped; the file was not made";
+            outcome.notes.clear();
+            return outcome;
+        }
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, inputs.frames() - done));
         if (!inputs.read(block, count, format.samples)) {
             writer.reset();

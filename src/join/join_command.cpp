@@ -38,7 +38,8 @@ bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout
         named += " " + quotedName(files[c]);
     }
     const JoinOutcome outcome =
-        joinChannels(files, output, layout, {fields.stereoInput, fields.inputFL, fields.inputFR}, replace);
+        joinChannels(files, output, layout, {fields.stereoInput, fields.inputFL, fields.inputFR}, replace,
+                     [&context] { return context.cancelled(); });
     std::string what = layoutName(layout);
     if (outcome.written) what += ", " + outcome.format;
     context.log.appendLine("5.1 file " + quotedName(output) + " (" + what + ") from" + named);

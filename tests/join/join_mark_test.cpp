@@ -102,6 +102,27 @@ TEST(JoinMark, AFolderOrALinkToNothing) {
     EXPECT_TRUE(joinMayReplace(dir.file("free.flac")));
 }
 
+// Stopped halfway (Ctrl-C), a join leaves the earlier file as it was and no staging file.
+TEST(JoinStop, LeavesTheEarlierFileAndNothingElse) {
+    TempDir dir;
+    const auto files = WriteChannelSet(dir.file("movie"), {.seconds = 1.0});
+    for (const char* name : {"set.wav", "set.flac"}) {
+        const std::string output = dir.file(name);
+        ASSERT_TRUE(joinChannels(files, output, JoinLayout::Side).written);
+        const std::string before = contentsOf(output);
+        int asked = 0;
+        const JoinOutcome outcome =
+            joinChannels(files, output, JoinLayout::Back, {}, JoinReplace::OwnOnly, [&asked] { return ++asked > 2; });
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.written);
+        EXPECT_EQ(asked, 3);
+        EXPECT_TRUE(contentsOf(output) == before) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(".~", 0), 0u) << entry.path();
+    }
+}
+
 // wexlo-run refuses before the run, so no channel file is made for a join
 // that would be refused; --force replaces.
 TEST(RunnerJoinMark, AUsersFileNeedsForce) {
