@@ -29,6 +29,45 @@ std::uint16_t keptBits(SampleKind kind) {
     return 0;
 }
 
+// The stored samples of one file as integers of their own width. One loop per
+// kind, so that each is a plain loop over bytes.
+void loadIntegers(SampleKind kind, const unsigned char* raw, std::size_t count, std::int32_t* out) {
+    namespace sc = sample_convert;
+    switch (kind) {
+        case SampleKind::U8:
+            for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int32_t>(raw[i]) - 128;
+            return;
+        case SampleKind::S16:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadWord(raw + 2 * i);
+            return;
+        case SampleKind::ALaw:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::ALawToWord(raw[i]);
+            return;
+        case SampleKind::MuLaw:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::MuLawToWord(raw[i]);
+            return;
+        case SampleKind::S24:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadInt24(raw + 3 * i);
+            return;
+        default:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadInt32(raw + 4 * i);
+            return;
+    }
+}
+
+// The stored float samples as they are, 32-bit ones widened exactly.
+void loadReals(SampleKind kind, const unsigned char* raw, std::size_t count, double* out) {
+    namespace sc = sample_convert;
+    if (kind == SampleKind::F32) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadFloat(raw + 4 * i);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* at = raw + 8 * i;
+        out[i] = std::bit_cast<double>(sc::LoadU32(at) | static_cast<std::uint64_t>(sc::LoadU32(at + 4)) << 32);
+    }
+}
+
 }  // namespace
 
 bool JoinInputs::fail(std::string text) {
@@ -82,7 +121,6 @@ std::int32_t floatToJoinInt(double value, std::uint16_t bits) {
 }
 
 bool JoinInputs::read(JoinBlock& block, std::size_t count, const JoinSamples& to) {
-    namespace sc = sample_convert;
     for (std::size_t c = 0; c < files_.size(); ++c) {
         WaveFile& file = *files_[c];
         const SampleKind kind = file.sampleKind();
@@ -99,44 +137,40 @@ bool JoinInputs::read(JoinBlock& block, std::size_t count, const JoinSamples& to
 
         const bool isFloat = kind == SampleKind::F32 || kind == SampleKind::F64;
         const int bits = isFloat ? 0 : keptBits(kind);
-        auto integer = [&](const unsigned char* at) -> std::int32_t {
-            switch (kind) {
-                case SampleKind::U8: return static_cast<std::int32_t>(at[0]) - 128;
-                case SampleKind::S16: return sc::LoadWord(at);
-                case SampleKind::ALaw: return sc::ALawToWord(at[0]);
-                case SampleKind::MuLaw: return sc::MuLawToWord(at[0]);
-                case SampleKind::S24: return sc::LoadInt24(at);
-                default: return sc::LoadInt32(at);
-            }
-        };
-        auto real = [&](const unsigned char* at) -> double {
-            if (kind == SampleKind::F32) return sc::LoadFloat(at);
-            const std::uint64_t word = sc::LoadU32(at) | static_cast<std::uint64_t>(sc::LoadU32(at + 4)) << 32;
-            return std::bit_cast<double>(word);
-        };
-
         if (to.isFloat) {
             std::vector<double>& plane = block.reals[c];
             plane.assign(count, 0.0);
-            for (std::size_t i = 0; i < have; ++i) {
-                const unsigned char* at = raw_.data() + i * width;
-                plane[i] = isFloat ? real(at) : std::ldexp(static_cast<double>(integer(at)), -(bits - 1));
+            if (isFloat) {
+                loadReals(kind, raw_.data(), have, plane.data());
+                continue;
             }
+            ints_.resize(have);
+            loadIntegers(kind, raw_.data(), have, ints_.data());
+            const double scale = std::ldexp(1.0, -(bits - 1));  // a power of two: exact
+            for (std::size_t i = 0; i < have; ++i) plane[i] = ints_[i] * scale;
             continue;
         }
         std::vector<std::int32_t>& plane = block.ints[c];
         plane.assign(count, 0);
-        for (std::size_t i = 0; i < have; ++i) {
-            const unsigned char* at = raw_.data() + i * width;
-            if (isFloat) {
-                plane[i] = floatToJoinInt(real(at), to.bits);
-            } else if (bits <= to.bits) {
-                plane[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(integer(at)) << (to.bits - bits));
-            } else {
-                // 32-bit samples into a 24-bit FLAC file: rounded to nearest, the top clipped.
-                const int drop = bits - to.bits;
-                const std::int64_t rounded = (static_cast<std::int64_t>(integer(at)) + (std::int64_t{1} << (drop - 1))) >> drop;
-                plane[i] = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, (std::int64_t{1} << (to.bits - 1)) - 1));
+        if (isFloat) {
+            reals_.resize(have);
+            loadReals(kind, raw_.data(), have, reals_.data());
+            for (std::size_t i = 0; i < have; ++i) plane[i] = floatToJoinInt(reals_[i], to.bits);
+            continue;
+        }
+        loadIntegers(kind, raw_.data(), have, plane.data());
+        if (bits < to.bits) {
+            const int shift = to.bits - bits;
+            for (std::size_t i = 0; i < have; ++i) {
+                plane[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(plane[i]) << shift);
+            }
+        } else if (bits > to.bits) {
+            // 32-bit samples into a 24-bit FLAC file: rounded to nearest, the top clipped.
+            const int drop = bits - to.bits;
+            const std::int64_t top = (std::int64_t{1} << (to.bits - 1)) - 1;
+            for (std::size_t i = 0; i < have; ++i) {
+                const std::int64_t rounded = (std::int64_t{plane[i]} + (std::int64_t{1} << (drop - 1))) >> drop;
+                plane[i] = static_cast<std::int32_t>(std::min(rounded, top));
             }
         }
     }

@@ -59,6 +59,8 @@ private:
     std::array<std::uint64_t, 6> left_{};
     std::array<std::string, 6> paths_;
     std::vector<unsigned char> raw_;
+    std::vector<std::int32_t> ints_;  // one file's integers on the way to a float output
+    std::vector<double> reals_;       // one file's floats on the way to an integer output
     std::uint32_t rate_ = 0;
     std::uint64_t frames_ = 0;
     bool lengthsDiffer_ = false;

@@ -12,6 +12,8 @@ namespace wexlo {
 
 namespace {
 
+namespace sc = sample_convert;
+
 // Interleaves the block into the stored bytes itself: the samples are copied
 // as they are, never through the single-precision values of the operators.
 class WavJoinWriter : public JoinWriter {
@@ -27,30 +29,24 @@ public:
     }
 
     bool write(const JoinBlock& block, std::size_t count) override {
-        namespace sc = sample_convert;
         const std::size_t width = samples_.bits / 8;
         bytes_.resize(count * 6 * width);
-        unsigned char* at = bytes_.data();
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t c = 0; c < 6; ++c, at += width) {
-                if (samples_.isFloat) {
-                    const double value = block.reals[c][i];
-                    if (width == 4) sc::StoreFloat(at, static_cast<float>(value));
-                    else {
-                        const auto bits = std::bit_cast<std::uint64_t>(value);
-                        sc::StoreU32(at, static_cast<std::uint32_t>(bits));
-                        sc::StoreU32(at + 4, static_cast<std::uint32_t>(bits >> 32));
-                    }
-                    continue;
-                }
-                const std::int32_t value = block.ints[c][i];
-                switch (width) {
-                    case 1: at[0] = static_cast<unsigned char>(value + 128); break;
-                    case 2: sc::StoreWord(at, static_cast<std::int16_t>(value)); break;
-                    case 3: sc::StoreInt24(at, value); break;
-                    default: sc::StoreInt32(at, value); break;
-                }
-            }
+        if (samples_.isFloat && width == 4) {
+            interleave(block.reals, count, [](unsigned char* at, double v) { sc::StoreFloat(at, static_cast<float>(v)); });
+        } else if (samples_.isFloat) {
+            interleave(block.reals, count, [](unsigned char* at, double v) {
+                const auto bits = std::bit_cast<std::uint64_t>(v);
+                sc::StoreU32(at, static_cast<std::uint32_t>(bits));
+                sc::StoreU32(at + 4, static_cast<std::uint32_t>(bits >> 32));
+            });
+        } else if (width == 1) {
+            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { at[0] = static_cast<unsigned char>(v + 128); });
+        } else if (width == 2) {
+            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { sc::StoreWord(at, static_cast<std::int16_t>(v)); });
+        } else if (width == 3) {
+            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { sc::StoreInt24(at, v); });
+        } else {
+            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { sc::StoreInt32(at, v); });
         }
         return file_.WriteBytes(bytes_.data(), bytes_.size()) || fail();
     }
@@ -67,6 +63,21 @@ public:
     const std::string& error() const override { return error_; }
 
 private:
+    // Frame by frame, channel by channel, each value stored by `store` (8-bit
+    // WAV samples are unsigned, the others little-endian two's complement).
+    template <class Value, class Store>
+    void interleave(const std::array<std::vector<Value>, 6>& planes, std::size_t count, Store store) {
+        // Plain pointers: stores through unsigned char may alias anything, so
+        // the vectors' own pointers would be loaded again for every sample.
+        const Value* const p[6] = {planes[0].data(), planes[1].data(), planes[2].data(),
+                                   planes[3].data(), planes[4].data(), planes[5].data()};
+        const std::size_t width = samples_.bits / 8;
+        unsigned char* at = bytes_.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t c = 0; c < 6; ++c, at += width) store(at, p[c][i]);
+        }
+    }
+
     bool fail() {
         const char* why = file_.LastError();
         error_ = why != nullptr ? why : "Couldn't write samples";
