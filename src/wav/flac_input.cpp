@@ -87,7 +87,7 @@ public:
         if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || failed_ || channels_ == 0) {
             return "a damaged FLAC file (no stream information)";
         }
-        if (frames_ == 0) return "a FLAC file that does not say how many samples it holds";
+        if (frames_ == 0) return "a FLAC file whose header gives no length (empty, or written as a stream)";
         container_ = bits_ <= 8 ? 8 : bits_ <= 16 ? 16 : bits_ <= 24 ? 24 : 32;
         const WaveFormat format = WaveFormat::Pcm(static_cast<std::uint16_t>(container_),
                                                   static_cast<std::uint16_t>(channels_), rate_);

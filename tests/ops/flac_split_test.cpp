@@ -57,15 +57,22 @@ class FlacRefusal : public testing::RunFixture {};
 TEST_F(FlacRefusal, ADamagedFlacFileFailsTheSplitAndLeavesNoHalves) {
     const std::string wav = dir.file("in.wav");
     const std::string flac = dir.file("in.flac");
-    sox("-R -n -b 16 -r 44100 -c 2 '" + wav + "' synth 1 whitenoise");
+    sox("-R -r 44100 -c 2 -n -b 16 '" + wav + "' synth 1 whitenoise");
     sox("'" + wav + "' '" + flac + "'");
-    fs::resize_file(flac, fs::file_size(flac) / 2);  // the header still promises every sample
-
-    EXPECT_FALSE(SplitStereo(context, flac, dir.file("l.wav"), dir.file("r.wav")));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].rfind("Cannot read " + flac + ": ", 0), 0u) << log.lines[0];
-    EXPECT_FALSE(fs::exists(dir.file("l.wav")));
-    EXPECT_FALSE(fs::exists(dir.file("r.wav")));
+    const std::string whole = testing::contentsOf(flac);
+    // Cut short (the header still promises every sample), and garbled in the middle.
+    const std::string damaged[] = {whole.substr(0, whole.size() / 2),
+                                   whole.substr(0, whole.size() / 2) + std::string(64, '\x5A') +
+                                       whole.substr(whole.size() / 2 + 64)};
+    for (const std::string& bytes : damaged) {
+        log.lines.clear();
+        { std::ofstream(flac, std::ios::binary | std::ios::trunc) << bytes; }
+        EXPECT_FALSE(SplitStereo(context, flac, dir.file("l.wav"), dir.file("r.wav")));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("Cannot read " + flac + ": ", 0), 0u) << log.lines[0];
+        EXPECT_FALSE(fs::exists(dir.file("l.wav")));
+        EXPECT_FALSE(fs::exists(dir.file("r.wav")));
+    }
 }
 
 TEST_F(FlacRefusal, AnotherFormatIsNamedInOneLine) {
