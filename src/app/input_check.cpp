@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/file_checks.h"
+#include "wav/flac_input.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -51,13 +52,16 @@ std::optional<std::string> checkOne(Input& input, std::vector<std::string>& note
     const std::string& path = input.path;
     // Judged as a file first: opening a pipe or a device as audio would block or never end.
     if (auto problem = inputFileProblem(path)) return "Cannot read " + path + ": Couldn't open file (" + *problem + ")";
+    const bool stereo = std::strcmp(input.role, "stereo") == 0;
     WaveFile file;
-    if (!file.OpenInput(path)) {
+    if (stereo) {
+        // The stereo input may be a FLAC file; the split turns it into WAV halves.
+        if (auto problem = openWaveOrFlac(file, path)) return "Cannot read " + path + ": " + *problem;
+    } else if (!file.OpenInput(path)) {
         const char* error = file.LastError();
         return "Cannot read " + path + ": " + (error ? error : "unknown error");
     }
     const std::string channels = std::to_string(file.channels()) + (file.channels() == 1 ? " channel" : " channels");
-    const bool stereo = std::strcmp(input.role, "stereo") == 0;
     if (stereo && file.channels() > 2) {
         return "Cannot use " + path + " as the stereo input: it has " + channels +
                "; the stereo input takes a file of two channels (or one)";

@@ -198,8 +198,8 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
 }  // namespace
 
 bool usesInputs(const RunnerOptions& options) {
-    return !options.inputs.empty() || options.jobs > 0 || options.recursive || options.force || options.verbose ||
-           options.pending;
+    return !options.inputs.empty() || options.jobs > 0 || options.recursive || (options.force && !options.join) ||
+           options.verbose || options.pending;
 }
 
 int runInputsJob(const RunnerOptions& options) {
@@ -216,7 +216,7 @@ int runInputsJob(const RunnerOptions& options) {
         return runBatch(options, *output);
     }
 
-    if (options.jobs > 0 || options.recursive || options.force || options.verbose) {
+    if (options.jobs > 0 || options.recursive || (options.force && !options.join) || options.verbose) {
         return usageError("-j, --recursive, --force and --verbose are for a batch: -o must name a folder");
     }
     // One file into FILE.wav: the run of --stereo FILE, unchanged.

@@ -10,8 +10,13 @@ namespace wexlo {
 // --stereo, --fl, --fr or --project): the channel files of -o are already there.
 bool joinsOnly(const RunnerOptions& options);
 
+// True, after one line on standard error, when the --join file is there and
+// is not one an earlier join made, and --force is not given: checked before
+// the run, so that nothing is made for a join that would be refused.
+bool joinTargetRefused(const RunnerOptions& options);
+
 // Joins the channel files the context's fields name into options.join.
-// 0 when written, 1 when not.
+// 0 when written, 1 when not, 128 + N when signal N stopped it.
 int runJoinStep(RunContext& context, const RunnerOptions& options);
 
 }  // namespace wexlo

@@ -36,6 +36,8 @@ const char* const kRunnerUsage =
     "                             file (FILE.flac: FLAC, any other name: WAV); with no input, joins the\n"
     "                             channel files an earlier run made for -o\n"
     "      --layout side|back     the surrounds of the 5.1 file as side (default) or back speakers\n"
+    "      --force                with --join: replaces a FILE that no join made (a join replaces\n"
+    "                             its own earlier files, which it marks, without asking)\n"
     "      --no-config            read no settings file: start as on a first start\n"
     "      --polish FORMULA       print the Polish form and the operator count; run nothing\n"
     "  -q, --quiet                no progress bar\n"

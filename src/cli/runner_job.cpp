@@ -154,6 +154,7 @@ int runRunnerJob(const RunnerOptions& options) {
     if (options.polish) return printPolish(state, messages, *options.polish);
 
     if (auto status = loadRunnerState(options, state, fields, messages)) return *status;
+    if (joinTargetRefused(options)) return 1;
     if (joinsOnly(options)) {
         if (fields.outputPath.empty()) {
             std::fprintf(stderr, "wexlo-run: --join without an input needs -o FILE: its channel files are joined\n");
@@ -164,10 +165,14 @@ int runRunnerJob(const RunnerOptions& options) {
             return 2;
         }
         deriveOutputNames(fields);
+        // Ctrl-C stops the join between blocks; it then leaves no file behind.
+        CancelToken cancel;
+        installInterruptHandlers(cancel);
         ConsoleLog log(!options.quiet && isatty(STDERR_FILENO), options.json ? stderr : stdout);
         CommandInterpreter interpreter;
         RunContext context{state, fields, log, messages, interpreter};
-        if (runJoinStep(context, options) != 0) return 1;
+        context.cancel = &cancel;
+        if (const int status = runJoinStep(context, options); status != 0) return status;
         if (!options.report) return 0;
     }
     if (options.report && !namesInputs(options)) {
@@ -215,7 +220,9 @@ int runRunnerJob(const RunnerOptions& options) {
 
     if (options.encode == 1 && !encodeSurcode(context)) return 1;
     if (options.encode == 2 && !encodeBeSw(context)) return 1;
-    if (options.join && runJoinStep(context, options) != 0) return 1;
+    if (options.join) {
+        if (const int status = runJoinStep(context, options); status != 0) return status;
+    }
     if (reportSession) {
         std::string error;
         const std::optional<UpmixReport> measured = reportSession->finish(error);

@@ -8,6 +8,7 @@
 
 #include "base/replace_file.h"
 #include "join/join_inputs.h"
+#include "join/join_mark.h"
 #include "join/join_writer.h"
 #include "wav/wave_format.h"
 
@@ -27,19 +28,22 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && left == right;
 }
 
+// The output keeps the widest kind of the six: floats of the widest float
+// width, else integers of the widest integer width. FLAC holds integers of 16
+// or 24 bits here (what players read), so floats and 32-bit samples go to 24.
 JoinFormat formatFor(const JoinInputs& inputs, bool flac, JoinLayout layout, JoinOutcome& outcome) {
     JoinFormat format;
     format.sampleRate = inputs.sampleRate();
     format.channelMask = channelMaskOf(layout);
     format.frames = inputs.frames();
     if (!flac) {
-        format.isFloat = inputs.anyFloat();
-        format.bits = std::max<std::uint16_t>(inputs.widestBits(), 8);
-        outcome.format = std::to_string(format.bits) + (format.isFloat ? "-bit float WAV" : "-bit WAV");
+        format.samples = {inputs.anyFloat(), std::max<std::uint16_t>(inputs.widestBits(), 8)};
+        outcome.format =
+            std::to_string(format.samples.bits) + (format.samples.isFloat ? "-bit float WAV" : "-bit WAV");
         return format;
     }
-    format.bits = !inputs.anyFloat() && inputs.widestBits() <= 16 ? 16 : 24;
-    outcome.format = std::to_string(format.bits) + "-bit FLAC";
+    format.samples = {false, static_cast<std::uint16_t>(!inputs.anyFloat() && inputs.widestBits() <= 16 ? 16 : 24)};
+    outcome.format = std::to_string(format.samples.bits) + "-bit FLAC";
     if (inputs.anyFloat()) {
         outcome.notes.push_back(
             "Note: the channel files hold floating-point samples; FLAC stores them as 24-bit integers, "
@@ -69,7 +73,8 @@ bool isFlacName(const std::string& path) {
 }
 
 JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output,
-                         JoinLayout layout, const std::vector<std::string>& sources) {
+                         JoinLayout layout, const std::vector<std::string>& sources, JoinReplace replace,
+                         const std::function<bool()>& stopRequested) {
     JoinOutcome outcome;
     if (output.empty()) {
         outcome.error = "No name given for the 5.1 file";
@@ -92,6 +97,10 @@ JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const s
         outcome.error = inputs.error();
         return outcome;
     }
+    if (replace == JoinReplace::OwnOnly && !joinMayReplace(output)) {
+        outcome.error = "The 5.1 file \"" + output + "\" would replace a file that no join made";
+        return outcome;
+    }
     const bool flac = isFlacName(output);
     const JoinFormat format = formatFor(inputs, flac, layout, outcome);
     if (inputs.lengthsDiffer()) {
@@ -108,17 +117,23 @@ JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const s
     };
     if (!writer->create(target.stagingPath(), format)) return failed(writer->error());
 
-    std::array<std::vector<float>, 6> planes;
-    for (auto& plane : planes) plane.resize(kBlockFrames);
+    JoinBlock block;
     for (std::uint64_t done = 0; done < inputs.frames();) {
+        if (stopRequested && stopRequested()) {
+            writer.reset();
+            outcome.stopped = true;
+            outcome.error = "stopped; the file was not made";
+            outcome.notes.clear();
+            return outcome;
+        }
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, inputs.frames() - done));
-        if (!inputs.read(planes, count)) {
+        if (!inputs.read(block, count, format.samples)) {
             writer.reset();
             outcome.error = inputs.error();
             outcome.notes.clear();
             return outcome;
         }
-        if (!writer->write(planes, count)) return failed(writer->error());
+        if (!writer->write(block, count)) return failed(writer->error());
         done += count;
     }
     if (!writer->finish()) return failed(writer->error());

@@ -28,7 +28,7 @@ std::optional<std::string> pickJoinOutput(const WindowFields& fields, UserMessag
     return messages.pickSaveFile({fileNamePart(name), "wav", directoryPart(name)});
 }
 
-bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout layout) {
+bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout layout, JoinReplace replace) {
     const WindowFields& fields = context.fields;
     if (fields.outFL.empty() && fields.outFR.empty()) return false;
     std::array<std::string, 6> files;
@@ -38,7 +38,8 @@ bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout
         named += " " + quotedName(files[c]);
     }
     const JoinOutcome outcome =
-        joinChannels(files, output, layout, {fields.stereoInput, fields.inputFL, fields.inputFR});
+        joinChannels(files, output, layout, {fields.stereoInput, fields.inputFL, fields.inputFR}, replace,
+                     [&context] { return context.cancelled(); });
     std::string what = layoutName(layout);
     if (outcome.written) what += ", " + outcome.format;
     context.log.appendLine("5.1 file " + quotedName(output) + " (" + what + ") from" + named);

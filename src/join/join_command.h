@@ -24,6 +24,9 @@ std::optional<std::string> pickJoinOutput(const WindowFields& fields, UserMessag
 // the AC3 commands. Otherwise logs one line naming the output, its layout and
 // format and the six files, then any notes, or on failure one more line that
 // says why ("Cannot make the 5.1 file: ..."). True when the file was written.
-bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout layout);
+// A file at `output` that no join made is replaced only with JoinReplace::Any
+// (the window asks first, with joinMayReplace from join_mark.h).
+bool joinChannelFiles(RunContext& context, const std::string& output, JoinLayout layout,
+                      JoinReplace replace = JoinReplace::OwnOnly);
 
 }  // namespace wexlo

@@ -1,12 +1,13 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "join/join_mark.h"
 #include "join/join_writer.h"
 
 namespace wexlo {
@@ -27,8 +28,6 @@ public:
         if (!FLAC__format_sample_rate_is_valid(format.sampleRate)) {
             return fail("FLAC cannot hold a sample rate of " + std::to_string(format.sampleRate) + " Hz");
         }
-        scale_ = static_cast<float>(1u << (format.bits - 1));
-        for (auto& plane : ints_) plane.clear();
 
         encoder_ = FLAC__stream_encoder_new();
         comments_ = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
@@ -38,11 +37,13 @@ public:
         FLAC__StreamMetadata_VorbisComment_Entry entry;
         if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK",
                                                                             mask) ||
+            !FLAC__metadata_object_vorbiscomment_append_comment(comments_, entry, false) ||
+            !FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, kFlacJoinTag, kFlacJoinPlaceholder) ||
             !FLAC__metadata_object_vorbiscomment_append_comment(comments_, entry, false)) {
             return fail("Out of memory");
         }
         FLAC__stream_encoder_set_channels(encoder_, 6);
-        FLAC__stream_encoder_set_bits_per_sample(encoder_, format.bits);
+        FLAC__stream_encoder_set_bits_per_sample(encoder_, format.samples.bits);
         FLAC__stream_encoder_set_sample_rate(encoder_, format.sampleRate);
         FLAC__stream_encoder_set_compression_level(encoder_, 5);
         FLAC__stream_encoder_set_total_samples_estimate(encoder_, format.frames);
@@ -52,24 +53,16 @@ public:
         file_ = std::fopen(path.c_str(), "w+b");
         if (file_ == nullptr) return fail(std::string("Couldn't open output file: ") + std::strerror(errno));
         const FLAC__StreamEncoderInitStatus status =
-            FLAC__stream_encoder_init_stream(encoder_, &Write, &Seek, &Tell, nullptr, this);
+            FLAC__stream_encoder_init_stream(encoder_, &Write, &Seek, &Tell, &Metadata, this);
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
             return fail(std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status]);
         }
         return true;
     }
 
-    bool write(const std::array<std::vector<float>, 6>& planes, std::size_t count) override {
+    bool write(const JoinBlock& block, std::size_t count) override {
         const FLAC__int32* pointers[6];
-        const float top = scale_ - 1.0f;
-        for (std::size_t c = 0; c < 6; ++c) {
-            ints_[c].resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const float value = std::nearbyint(planes[c][i] * scale_);
-                ints_[c][i] = static_cast<FLAC__int32>(value > top ? top : (value < -scale_ ? -scale_ : value));
-            }
-            pointers[c] = ints_[c].data();
-        }
+        for (std::size_t c = 0; c < 6; ++c) pointers[c] = block.ints[c].data();
         if (!FLAC__stream_encoder_process(encoder_, pointers, static_cast<unsigned>(count))) return encoderFailed();
         return true;
     }
@@ -77,11 +70,12 @@ public:
     bool finish() override {
         const bool finished = FLAC__stream_encoder_finish(encoder_) != 0;
         if (!finished) encoderFailed();
+        const bool marked = finished && writeMark();
         const bool flushed = std::fflush(file_) == 0;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
         if (!finished) return false;
-        if (writeFailed_ || !flushed || !closed) return fail("Couldn't write samples");
+        if (writeFailed_ || !marked || !flushed || !closed) return fail("Couldn't write samples");
         return true;
     }
 
@@ -110,6 +104,29 @@ private:
         return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
     }
 
+    // The final header, with the MD5 of the audio, comes at the end of the encoding.
+    static void Metadata(const FLAC__StreamEncoder*, const FLAC__StreamMetadata* metadata, void* data) {
+        auto* self = static_cast<FlacJoinWriter*>(data);
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+        std::memcpy(self->md5_.data(), metadata->data.stream_info.md5sum, self->md5_.size());
+    }
+
+    // Puts the MD5 in place of the mark's placeholder, which the metadata at
+    // the start of the stream holds.
+    bool writeMark() {
+        struct stat info {};
+        if (::fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) return true;  // a device written directly
+        if (fseeko(file_, 0, SEEK_SET) != 0) return false;
+        std::string head(64 * 1024, '\0');
+        head.resize(std::fread(head.data(), 1, head.size(), file_));
+        const std::string placeholder = std::string(kFlacJoinTag) + "=" + kFlacJoinPlaceholder;
+        const std::size_t at = head.find(placeholder);
+        if (at == std::string::npos) return false;
+        const std::string value = flacJoinValue(md5_);
+        return fseeko(file_, static_cast<off_t>(at + placeholder.size() - value.size()), SEEK_SET) == 0 &&
+               std::fwrite(value.data(), 1, value.size(), file_) == value.size();
+    }
+
     bool encoderFailed() {
         if (writeFailed_) return fail("Couldn't write samples");
         return fail(std::string("FLAC encoder: ") +
@@ -124,8 +141,7 @@ private:
     FLAC__StreamMetadata* comments_ = nullptr;
     std::FILE* file_ = nullptr;
     bool writeFailed_ = false;
-    float scale_ = 32768.0f;
-    std::array<std::vector<FLAC__int32>, 6> ints_;
+    std::array<std::uint8_t, 16> md5_{};
     std::string error_;
 };
 

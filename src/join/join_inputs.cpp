@@ -1,7 +1,11 @@
 #include "join/join_inputs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <filesystem>
+
+#include "wav/sample_convert.h"
 
 namespace wexlo {
 
@@ -23,6 +27,45 @@ std::uint16_t keptBits(SampleKind kind) {
         case SampleKind::None: break;
     }
     return 0;
+}
+
+// The stored samples of one file as integers of their own width. One loop per
+// kind, so that each is a plain loop over bytes.
+void loadIntegers(SampleKind kind, const unsigned char* raw, std::size_t count, std::int32_t* out) {
+    namespace sc = sample_convert;
+    switch (kind) {
+        case SampleKind::U8:
+            for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int32_t>(raw[i]) - 128;
+            return;
+        case SampleKind::S16:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadWord(raw + 2 * i);
+            return;
+        case SampleKind::ALaw:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::ALawToWord(raw[i]);
+            return;
+        case SampleKind::MuLaw:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::MuLawToWord(raw[i]);
+            return;
+        case SampleKind::S24:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadInt24(raw + 3 * i);
+            return;
+        default:
+            for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadInt32(raw + 4 * i);
+            return;
+    }
+}
+
+// The stored float samples as they are, 32-bit ones widened exactly.
+void loadReals(SampleKind kind, const unsigned char* raw, std::size_t count, double* out) {
+    namespace sc = sample_convert;
+    if (kind == SampleKind::F32) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = sc::LoadFloat(raw + 4 * i);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* at = raw + 8 * i;
+        out[i] = std::bit_cast<double>(sc::LoadU32(at) | static_cast<std::uint64_t>(sc::LoadU32(at + 4)) << 32);
+    }
 }
 
 }  // namespace
@@ -68,18 +111,68 @@ bool JoinInputs::open(const std::array<std::string, 6>& paths) {
     return true;
 }
 
-bool JoinInputs::read(std::array<std::vector<float>, 6>& planes, std::size_t count) {
-    for (std::size_t c = 0; c < planes.size(); ++c) {
+std::int32_t floatToJoinInt(double value, std::uint16_t bits) {
+    if (value != value) return 0;
+    const double top = std::ldexp(1.0, bits - 1);
+    const double scaled = std::nearbyint(value * top);
+    if (scaled >= top) return static_cast<std::int32_t>(top - 1.0);
+    if (scaled <= -top) return static_cast<std::int32_t>(-top);
+    return static_cast<std::int32_t>(scaled);
+}
+
+bool JoinInputs::read(JoinBlock& block, std::size_t count, const JoinSamples& to) {
+    for (std::size_t c = 0; c < files_.size(); ++c) {
+        WaveFile& file = *files_[c];
+        const SampleKind kind = file.sampleKind();
+        const std::size_t width = SampleBytes(kind);
         const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(left_[c], count));
-        float* plane = planes[c].data();
-        if (have > 0 && !files_[c]->ReadValues(plane, have)) {
-            const char* why = files_[c]->LastError();
+        raw_.resize(have * width);
+        if (have > 0 && !file.ReadBytes(raw_.data(), have * width)) {
+            const char* why = file.LastError();
             error_ = std::string("Couldn't read the ") + kChannelNames[c] + " channel file \"" + paths_[c] +
                      "\": " + (why != nullptr ? why : "read error");
             return false;
         }
-        std::fill(plane + have, plane + count, 0.0f);
         left_[c] -= have;
+
+        const bool isFloat = kind == SampleKind::F32 || kind == SampleKind::F64;
+        const int bits = isFloat ? 0 : keptBits(kind);
+        if (to.isFloat) {
+            std::vector<double>& plane = block.reals[c];
+            plane.assign(count, 0.0);
+            if (isFloat) {
+                loadReals(kind, raw_.data(), have, plane.data());
+                continue;
+            }
+            ints_.resize(have);
+            loadIntegers(kind, raw_.data(), have, ints_.data());
+            const double scale = std::ldexp(1.0, -(bits - 1));  // a power of two: exact
+            for (std::size_t i = 0; i < have; ++i) plane[i] = ints_[i] * scale;
+            continue;
+        }
+        std::vector<std::int32_t>& plane = block.ints[c];
+        plane.assign(count, 0);
+        if (isFloat) {
+            reals_.resize(have);
+            loadReals(kind, raw_.data(), have, reals_.data());
+            for (std::size_t i = 0; i < have; ++i) plane[i] = floatToJoinInt(reals_[i], to.bits);
+            continue;
+        }
+        loadIntegers(kind, raw_.data(), have, plane.data());
+        if (bits < to.bits) {
+            const int shift = to.bits - bits;
+            for (std::size_t i = 0; i < have; ++i) {
+                plane[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(plane[i]) << shift);
+            }
+        } else if (bits > to.bits) {
+            // 32-bit samples into a 24-bit FLAC file: rounded to nearest, the top clipped.
+            const int drop = bits - to.bits;
+            const std::int64_t top = (std::int64_t{1} << (to.bits - 1)) - 1;
+            for (std::size_t i = 0; i < have; ++i) {
+                const std::int64_t rounded = (std::int64_t{plane[i]} + (std::int64_t{1} << (drop - 1))) >> drop;
+                plane[i] = static_cast<std::int32_t>(std::min(rounded, top));
+            }
+        }
     }
     return true;
 }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "join/join_channels.h"
+#include "join/join_inputs.h"
 
 namespace wexlo {
 
 struct JoinFormat {
     std::uint32_t sampleRate = 0;
-    std::uint16_t bits = 16;  // per sample as stored
-    bool isFloat = false;
+    JoinSamples samples;  // as stored
     std::uint32_t channelMask = 0;
     std::uint64_t frames = 0;  // expected, for the FLAC stream's header
 };
@@ -26,8 +26,9 @@ public:
     virtual ~JoinWriter() = default;
     virtual bool create(const std::string& path, const JoinFormat& format) = 0;
     // Frames i < count of the six planes, in the order FL FR FC LFE SL SR.
-    virtual bool write(const std::array<std::vector<float>, 6>& planes, std::size_t count) = 0;
-    // Completes the file; false when any of it did not reach the disk.
+    virtual bool write(const JoinBlock& block, std::size_t count) = 0;
+    // Completes the file, with the mark that tells a later join the file is
+    // its own; false when any of it did not reach the disk.
     virtual bool finish() = 0;
     virtual const std::string& error() const = 0;
 };

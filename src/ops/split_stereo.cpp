@@ -1,4 +1,4 @@
-// The left and right halves of a stereo source as two mono files. A mono
+// The left and right halves of a stereo source (WAV or FLAC) as two mono files. A mono
 // source gives two copies of its channel; a source with more channels gives
 // its first two.
 
@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "ops/stream_frame.h"
+#include "wav/flac_input.h"
 
 namespace wexlo {
 
 bool SplitStereo(RunContext& context, const std::string& sourcePath, const std::string& leftPath,
                  const std::string& rightPath) {
     WaveFile source;
-    if (!openLoggedInput(context, source, sourcePath)) return false;
+    if (auto problem = openWaveOrFlac(source, sourcePath)) {
+        context.log.appendLine("Cannot read " + sourcePath + ": " + *problem);
+        return false;
+    }
     const std::size_t channels = source.channels();
     if (channels == 0) {
         context.log.appendLine("Cannot read " + sourcePath + ": the file has no channels");

@@ -139,7 +139,8 @@ TEST_P(JoinRefusals, SayWhyAndLeaveTheOutputAlone) {
     if (std::string(GetParam().name) == "OutputIsAnInput") output = files[2];
     const std::string before = ReadAll(output);
 
-    const JoinOutcome outcome = joinChannels(files, output, JoinLayout::Side);
+    // Even told to replace any file, a refused join leaves the earlier one as it was.
+    const JoinOutcome outcome = joinChannels(files, output, JoinLayout::Side, {}, JoinReplace::Any);
     EXPECT_FALSE(outcome.written);
     EXPECT_NE(outcome.error.find(GetParam().says), std::string::npos) << outcome.error;
     EXPECT_EQ(ReadAll(output), before);
@@ -213,7 +214,7 @@ TEST(Join, AFullDiskIsAFailure) {
     const auto files = WriteChannelSet(dir.file("movie"), {.seconds = 0.5});
     for (const char* name : {"full.wav", "full.flac"}) {
         std::filesystem::create_symlink("/dev/full", dir.file(name));
-        const JoinOutcome outcome = joinChannels(files, dir.file(name), JoinLayout::Side);
+        const JoinOutcome outcome = joinChannels(files, dir.file(name), JoinLayout::Side, {}, JoinReplace::Any);
         EXPECT_FALSE(outcome.written) << name;
         EXPECT_NE(outcome.error.find("Couldn't write the 5.1 file"), std::string::npos) << outcome.error;
     }
