@@ -14,7 +14,8 @@ using enum toolkit::ControlAnchor;
 
 namespace {
 
-constexpr unsigned kPathEdit = ReadOnly | Border;
+// The main window's paths take typing and pasting as well as the pickers.
+constexpr unsigned kPathEdit = Border | AutoHScroll;
 constexpr unsigned kFormulaEdit = Border | AutoHScroll;
 
 // The window can grow beyond its template size: the path fields, the
@@ -25,24 +26,36 @@ constexpr unsigned kBelow = MoveDown;
 constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC, GroupBox, "Input", 3, 7, 250, 69, StyleNone, 0, kWide},
     {IDC_STEREO_PICK, PushButton, "Stereo", 6, 17, 34, 12, StyleNone, 0, Fixed,
-     "Choose the stereo recording (or drop a WAV on the window)"},
-    {IDC_STEREO_EDIT, Edit, "", 43, 17, 206, 12, ReadOnly | Border | AutoHScroll, 0, kWide},
+     "Choose the stereo recording, WAV or FLAC (or drop it on the window)", "Pick the stereo input file"},
+    {IDC_STEREO_EDIT, Edit, "", 43, 17, 206, 12, kPathEdit, 0, kWide, "The stereo recording; type, paste or pick it",
+     "Stereo input file"},
     {IDC_STATIC, Text, "Mono Inputs (if needed)", 41, 31, 84, 8},
-    {IDC_FL_PICK, PushButton, "FL", 51, 42, 20, 12, StyleNone, 0, Fixed, "Choose the left input, when there is no stereo file"},
-    {IDC_FL_EDIT, Edit, "", 77, 42, 137, 12, kPathEdit, 0, kWide},
-    {IDC_FR_PICK, PushButton, "FR", 51, 57, 20, 12, StyleNone, 0, Fixed, "Choose the right input, when there is no stereo file"},
-    {IDC_FR_EDIT, Edit, "", 77, 57, 137, 12, kPathEdit, 0, kWide},
+    {IDC_FL_PICK, PushButton, "FL", 51, 42, 20, 12, StyleNone, 0, Fixed,
+     "Choose the left input, when there is no stereo file", "Pick the FL input file"},
+    {IDC_FL_EDIT, Edit, "", 77, 42, 137, 12, kPathEdit, 0, kWide, "The left input, when there is no stereo file",
+     "FL input file"},
+    {IDC_FR_PICK, PushButton, "FR", 51, 57, 20, 12, StyleNone, 0, Fixed,
+     "Choose the right input, when there is no stereo file", "Pick the FR input file"},
+    {IDC_FR_EDIT, Edit, "", 77, 57, 137, 12, kPathEdit, 0, kWide, "The right input, when there is no stereo file",
+     "FR input file"},
     {IDC_STATIC, GroupBox, "Output", 6, 79, 250, 98, StyleNone, 0, kWide},
     {IDC_OUTPUT_PICK, PushButton, "5.1 Out", 9, 89, 34, 12, StyleNone, 0, Fixed,
-     "Choose the output name: the six channel files are named after it"},
-    {IDC_OUTPUT_EDIT, Edit, "", 46, 89, 206, 12, kPathEdit, 0, kWide},
+     "Choose the output name: the six channel files are named after it", "Pick the output file"},
+    {IDC_OUTPUT_EDIT, Edit, "", 46, 89, 206, 12, kPathEdit, 0, kWide,
+     "The output name: the six channel files and the AC3 file are named after it", "Output file"},
     {IDC_STATIC, Text, "Edit wav files (if needed)", 33, 105, 92, 8, Centered},
-    {IDC_EDIT_FL, PushButton, "FL", 43, 119, 20, 12, StyleNone, 0, Fixed, "Open the FL channel file in the wave editor"},
-    {IDC_EDIT_FC, PushButton, "FC", 68, 119, 20, 12, StyleNone, 0, Fixed, "Open the FC channel file in the wave editor"},
-    {IDC_EDIT_FR, PushButton, "FR", 93, 119, 20, 12, StyleNone, 0, Fixed, "Open the FR channel file in the wave editor"},
-    {IDC_EDIT_LFE, PushButton, "LFE", 68, 137, 20, 12, StyleNone, 0, Fixed, "Open the LFE channel file in the wave editor"},
-    {IDC_EDIT_SL, PushButton, "SL", 43, 154, 20, 12, StyleNone, 0, Fixed, "Open the SL channel file in the wave editor"},
-    {IDC_EDIT_SR, PushButton, "SR", 93, 154, 20, 12, StyleNone, 0, Fixed, "Open the SR channel file in the wave editor"},
+    {IDC_EDIT_FL, PushButton, "FL", 43, 119, 20, 12, StyleNone, 0, Fixed, "Open the FL channel file in the wave editor",
+     "Edit the FL channel file"},
+    {IDC_EDIT_FC, PushButton, "FC", 68, 119, 20, 12, StyleNone, 0, Fixed, "Open the FC channel file in the wave editor",
+     "Edit the FC channel file"},
+    {IDC_EDIT_FR, PushButton, "FR", 93, 119, 20, 12, StyleNone, 0, Fixed, "Open the FR channel file in the wave editor",
+     "Edit the FR channel file"},
+    {IDC_EDIT_LFE, PushButton, "LFE", 68, 137, 20, 12, StyleNone, 0, Fixed, "Open the LFE channel file in the wave editor",
+     "Edit the LFE channel file"},
+    {IDC_EDIT_SL, PushButton, "SL", 43, 154, 20, 12, StyleNone, 0, Fixed, "Open the SL channel file in the wave editor",
+     "Edit the SL channel file"},
+    {IDC_EDIT_SR, PushButton, "SR", 93, 154, 20, 12, StyleNone, 0, Fixed, "Open the SR channel file in the wave editor",
+     "Edit the SR channel file"},
     {IDC_STATIC, Text, "Steps", 191, 105, 50, 8},
     {IDC_STATIC, Text, "1. Select Input file(s)", 153, 114, 97, 8},
     {IDC_STATIC, Text, "2. Set output file path", 153, 124, 97, 8},
@@ -51,12 +64,16 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC, Text, "5. Check the 6 mono wav files", 153, 154, 97, 8},
     {IDC_STATIC, Text, "6. Push AC3 Encode", 153, 164, 97, 8},
     {IDC_STATIC, GroupBox, "Wexloing", 6, 178, 250, 78, StyleNone, 0, GrowWidth | GrowHeight},
-    {IDC_LOG_LIST, ListBox, "", 15, 190, 236, 45, MultipleSel | VScroll | HScroll | Border, 0, GrowWidth | GrowHeight},
+    // The log stays readable, scrollable and copyable while a command runs.
+    {IDC_LOG_LIST, ListBox, "", 15, 190, 236, 45, MultipleSel | VScroll | HScroll | Border | LiveWhileBusy, 0,
+     GrowWidth | GrowHeight, "What the run and the outside programs did; Ctrl+C copies the selected lines", "Log"},
     {IDC_STATIC, Text, "Progress", 15, 239, 29, 8, StyleNone, 0, kBelow},
     // Narrower than the template's 206 to make room for Cancel beside it.
-    {IDC_PROGRESS, ProgressBar, "", 45, 238, 162, 14, Smooth | Border, 0, kBelow | kWide},
-    {IDC_CANCEL_WORK, PushButton, "Cancel", 211, 238, 40, 14, WhileBusy, 0, kBelow | MoveRight,
-     "Stop the outside program that is running, and the run"},
+    {IDC_PROGRESS, ProgressBar, "", 45, 238, 162, 14, Smooth | Border, 0, kBelow | kWide,
+     "How far the run has come, the time it has taken and about how long it still needs", "Progress"},
+    // Alt+C stops the work from the keyboard, wherever the focus went when the buttons were disabled.
+    {IDC_CANCEL_WORK, PushButton, "&Cancel", 211, 238, 40, 14, WhileBusy, 0, kBelow | MoveRight,
+     "Stop the outside program that is running, and the run (Alt+C)"},
     {IDC_CONFIG, PushButton, "Config", 40, 260, 50, 14, StyleNone, 0, kBelow,
      "The six formulas, the outside programs and the AC3 options"},
     {IDC_WEXLO, PushButton, "Wexlo", 95, 260, 50, 14, StyleNone, 0, kBelow, "Make the six channel files"},
@@ -108,7 +125,7 @@ constexpr ControlTemplate kConfigControls[] = {
     // Below the formulas: the check of the formula being edited.
     {IDC_FORMULA_STATUS, Text, "", 32, 112, 232, 8},
     {IDC_STATIC, Text, "AC3 kb/s", 275, 121, 40, 8},
-    {IDC_AC3_BITRATE, Edit, "", 318, 118, 36, 14, kFormulaEdit, 0, Fixed, "AC3 bit rate in kb/s, up to 640; empty: the encoder's own"},
+    {IDC_AC3_BITRATE, Edit, "", 318, 118, 36, 14, kFormulaEdit, 0, Fixed, "AC3 bit rate in kb/s: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576 or 640; empty: the encoder's own"},
     {IDC_STATIC, Text, "Dialnorm dB", 275, 139, 42, 8},
     {IDC_DIALNORM, Edit, "", 318, 136, 36, 14, kFormulaEdit, 0, Fixed,
      "Dialogue normalisation, -31 to -1 dB; empty: the encoder's own"},
