@@ -33,6 +33,7 @@
 #include "toolkit/text.h"
 #include "tools/command_interpreter.h"
 #include "wav_samples.h"
+#include "window/config_dlg.h"
 #include "window/report_panel.h"
 #include "window/window_preferences.h"
 #include "window/wexlo_dlg.h"
@@ -455,14 +456,17 @@ TEST_F(WindowInUse, RecentProjectsAndInputsAndTheWindowsPlace) {
 // FL editor button, each path field by what it holds.
 TEST_F(WindowInUse, EveryControlHasItsOwnAccessibleName) {
     CWexloDlg& w = open(runner);
-    QSet<QString> names;
-    for (QWidget* control : w.clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control->objectName().isEmpty()) continue;  // labels and frames
-        const QString name = control->accessibleName();
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_FALSE(name.isEmpty());
-        EXPECT_FALSE(names.contains(name)) << name.toStdString();
-        names.insert(name);
+    CConfigDlg config(state, messages, questions);
+    for (toolkit::Dialog* dialog : {static_cast<toolkit::Dialog*>(&w), static_cast<toolkit::Dialog*>(&config)}) {
+        QSet<QString> names;
+        for (QWidget* control : dialog->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->objectName().isEmpty()) continue;  // labels and frames
+            const QString name = control->accessibleName();
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_FALSE(names.contains(name)) << name.toStdString();
+            names.insert(name);
+        }
     }
     EXPECT_EQ(w.control(IDC_FL_PICK)->accessibleName(), QStringLiteral("Pick the FL input file"));
     EXPECT_EQ(w.control(IDC_EDIT_FL)->accessibleName(), QStringLiteral("Edit the FL channel file"));
