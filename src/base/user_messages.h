@@ -14,6 +14,7 @@ struct FileDialogOptions {
     std::string initialName;       // such as "*.wav"
     std::string defaultExtension;  // without the dot, appended to a typed name without one
     std::string directory = {};    // where the dialog opens; empty: the last folder used
+    std::string filter = {};       // such as "WAV and FLAC (*.wav *.flac)"; empty: initialName's pattern
 };
 
 class UserMessages {

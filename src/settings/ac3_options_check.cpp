@@ -19,7 +19,7 @@ std::string ac3BitRateProblem(const std::string& text) {
     int value = 0;
     // Only the rates an AC3 frame can carry, the ones the encoders take.
     if (text.empty() || (wholeNumber(text, value) && isAc3BitRate(value))) return {};
-    return "The AC3 bit rate is a whole number of kb/s up to 640";
+    return "The AC3 bit rate is one of " + ac3BitRateList() + " kb/s";
 }
 
 std::string dialNormProblem(const std::string& text) {

@@ -17,6 +17,16 @@ namespace {
 
 bool has(const ControlTemplate& control, ControlStyle style) { return (control.style & style) != 0; }
 
+// "&&" is one ampersand; a single "&" only marks the mnemonic.
+QString withoutMnemonic(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
 QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect& pixels,
                     const ResourceSet& resources) {
     switch (control.kind) {
@@ -101,7 +111,16 @@ QWidget* createControl(const ControlTemplate& control, QWidget* parent, const Di
     QWidget* widget = makeWidget(control, parent, pixels, resources);
     widget->setGeometry(pixels);
     widget->setProperty("controlId", control.id);
-    if (!control.tip.empty()) widget->setToolTip(toQt(control.tip));
+    if (!control.tip.empty()) {
+        widget->setToolTip(toQt(control.tip));
+        widget->setAccessibleDescription(toQt(control.tip));
+    }
+    if (!control.accessibleName.empty()) {
+        widget->setAccessibleName(toQt(control.accessibleName));
+    } else if (!control.text.empty()) {
+        widget->setAccessibleName(withoutMnemonic(toQt(control.text)));
+    }
+    if (has(control, LiveWhileBusy)) widget->setProperty("liveWhileBusy", true);
     if (has(control, WhileBusy)) {
         widget->setProperty("whileBusy", true);
         widget->setEnabled(false);

@@ -233,6 +233,7 @@ void Dialog::buildMenu(int menuId) {
 void Dialog::setInputEnabled(bool enabled) {
     // Controls marked for it (Cancel) work only while the rest does not.
     for (QWidget* widget : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->property("liveWhileBusy").toBool()) continue;
         widget->setEnabled(widget->property("whileBusy").toBool() ? !enabled : enabled);
     }
     if (menuBar_ != nullptr) menuBar_->setEnabled(enabled);

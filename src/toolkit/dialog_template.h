@@ -37,6 +37,7 @@ enum ControlStyle : unsigned {
     Smooth = 1u << 8,         // progress bar: a continuous bar
     WhileBusy = 1u << 9,      // enabled only while a command runs (a Cancel button)
     Multiline = 1u << 10,     // edit: several lines of plain text, wrapped at no width
+    LiveWhileBusy = 1u << 11, // stays usable while a command runs (a log to scroll and copy)
 };
 
 // How a control follows a resizable dialog's growth beyond its template size.
@@ -56,7 +57,10 @@ struct ControlTemplate {
     unsigned style = StyleNone;
     int resource = 0;  // the icon of an Icon control
     unsigned anchor = Fixed;
-    std::string_view tip = {};  // tooltip
+    std::string_view tip = {};  // tooltip, and the description a screen reader gives
+    // What a screen reader calls the control ("Pick the FL input file"); the
+    // text without its mnemonic when empty.
+    std::string_view accessibleName = {};
 };
 
 struct DialogTemplate {

@@ -1,6 +1,7 @@
 #include "toolkit/message_boxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,13 +40,19 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget* owner, const FileDialogOpti
     if (kind == FileDialogKind::Folder) dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setDefaultSuffix(toQt(options.defaultExtension));
     const QString initialName = toQt(options.initialName);
-    // An initial name such as "*.wav" lists only the matching files.
-    if (hasWildcard(initialName)) dialog->setNameFilter(initialName);
+    // A filter such as "WAV and FLAC (*.wav *.flac)" comes first in the list,
+    // with every file after it; else an initial name such as "*.wav" lists
+    // only the matching files.
+    if (!options.filter.empty()) {
+        dialog->setNameFilters({toQt(options.filter), QStringLiteral("All files (*)")});
+    } else if (hasWildcard(initialName)) {
+        dialog->setNameFilter(initialName);
+    }
     // The folder asked for, else the last one used, kept between starts.
     QString directory = toQt(options.directory);
     if (directory.isEmpty()) directory = QSettings().value(QStringLiteral("lastFolder")).toString();
     if (!directory.isEmpty() && QFileInfo(directory).isDir()) dialog->setDirectory(directory);
-    dialog->selectFile(initialName);
+    if (options.filter.empty() || !hasWildcard(initialName)) dialog->selectFile(initialName);
     return dialog;
 }
 
@@ -117,6 +124,16 @@ bool DialogMessages::showRunFailure(const std::string& text) {
     QPushButton* showLog = box->addButton(QStringLiteral("Show log"), QMessageBox::ActionRole);
     box->exec();
     return box->clickedButton() == showLog;
+}
+
+Questions::ReplaceAnswer DialogMessages::askReplace(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), toQt(text), QMessageBox::Cancel, owner_);
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
+    box.setDefaultButton(replace);
+    auto* dontAsk = new QCheckBox(QStringLiteral("&Don't ask again"));
+    box.setCheckBox(dontAsk);
+    box.exec();
+    return {box.clickedButton() == replace, dontAsk->isChecked()};
 }
 
 }  // namespace wexlo::toolkit

@@ -33,6 +33,13 @@ public:
     virtual bool confirm(const std::string& text) = 0;
     // The "Error" box after a failed run, with a "Show log" button: true when pressed.
     virtual bool showRunFailure(const std::string& text) = 0;
+
+    struct ReplaceAnswer {
+        bool replace = false;
+        bool dontAskAgain = false;  // the box's check box, taken with either answer
+    };
+    // Before files that exist are replaced: Replace or Cancel, and "Don't ask again".
+    virtual ReplaceAnswer askReplace(const std::string& text) { return {confirm(text), false}; }
 };
 
 class DialogMessages : public UserMessages, public Questions {
@@ -51,6 +58,7 @@ public:
     SaveAnswer askSaveChanges(const std::string& projectName) override;
     bool confirm(const std::string& text) override;
     bool showRunFailure(const std::string& text) override;
+    ReplaceAnswer askReplace(const std::string& text) override;
 
 private:
     std::optional<std::string> pick(const FileDialogOptions& options, FileDialogKind kind);

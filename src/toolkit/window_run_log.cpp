@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollBar>
 
 #include "toolkit/text.h"
 
@@ -16,9 +17,12 @@ void WindowRunLog::post(std::function<void()> update) {
 void WindowRunLog::appendLine(const std::string& text) {
     post([list = list_, line = toQt(text)] {
         if (list.isNull()) return;
+        // The newest line stays in sight, so a long run is seen moving,
+        // unless the user has scrolled up to read an earlier one.
+        const QScrollBar* bar = list->verticalScrollBar();
+        const bool following = bar->value() >= bar->maximum();
         list->addItem(line);
-        // The newest line stays in sight, so a long run is seen moving.
-        list->scrollToBottom();
+        if (following) list->scrollToBottom();
     });
 }
 

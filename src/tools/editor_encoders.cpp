@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <optional>
 
 #include "base/ac3_values.h"
 #include "base/file_error.h"
+#include "base/paths.h"
+#include "base/replace_file.h"
 #include "tools/quoting.h"
 #include "tools/run_logged.h"
 
@@ -73,6 +77,30 @@ std::optional<Ac3Settings> ac3Settings(RunContext& context) {
     return settings;
 }
 
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool wasStopped(const CommandResult& result) {
+    return result.outcome != CommandResult::Outcome::Exited && result.message.rfind("Cancelled", 0) == 0;
+}
+
+// Runs an encoder that writes `ac3`. Stopped on request, it leaves its
+// unfinished file under the staging name: that goes, and so does a channel
+// list this command made (`listMade`), as a stopped run removes its own.
+bool runEncoder(RunContext& context, const std::string& ac3, const std::string& listMade) {
+    const bool hadAc3 = exists(ac3);
+    const CommandResult result = runAndLog(context, context.state.commandLine);
+    if (!wasStopped(result)) return result.succeeded();
+    ::unlink(stagingPathFor(ac3).c_str());
+    if (!listMade.empty()) ::unlink(listMade.c_str());
+    context.log.appendLine(hadAc3 ? "Stopped: the AC3 file was not made again; the earlier " + fileNamePart(ac3) +
+                                        " is kept"
+                                  : "Stopped: the AC3 file was not made; its unfinished file has been removed");
+    return false;
+}
+
 }  // namespace
 
 bool editChannelFile(RunContext& context, const std::string& channelFile) {
@@ -99,7 +127,7 @@ bool encodeSurcode(RunContext& context) {
     // Only values the user set are added, so the line is unchanged by default.
     if (settings->bitRateKbps) state.commandLine += " /b" + std::to_string(*settings->bitRateKbps);
     if (settings->dialNorm) state.commandLine += " /dn" + std::to_string(*settings->dialNorm);
-    return runAndLog(context, state.commandLine).succeeded();
+    return runEncoder(context, f.outAc3_1, {});
 }
 
 bool encodeBeSw(RunContext& context) {
@@ -113,6 +141,7 @@ bool encodeBeSw(RunContext& context) {
     }
     const std::optional<Ac3Settings> settings = ac3Settings(context);
     if (!settings) return false;
+    const bool hadList = exists(f.outMux);
     if (!writeChannelList(context)) return false;
     // 448 kb/s and no -dialnorm unless the user set them: the line is unchanged by default.
     const int kbps = settings->bitRateKbps.value_or(kDefaultAc3BitRate);
@@ -120,7 +149,7 @@ bool encodeBeSw(RunContext& context) {
     state.commandLine = quoted(state.ac3Path2) + " -core( -input " + quoted(f.outMux) + " -output " +
                         quoted(f.outAc3_2) + "  ) -ac3enc( -b " + std::to_string(kbps) + " -6ch -intel" + dialNorm +
                         " )";
-    return runAndLog(context, state.commandLine).succeeded();
+    return runEncoder(context, f.outAc3_2, hadList ? std::string() : f.outMux);
 }
 
 }  // namespace wexlo

@@ -11,6 +11,7 @@
 #include "settings/ac3_options_check.h"
 #include "settings/settings_location.h"
 #include "toolkit/text.h"
+#include "window/field_colors.h"
 
 namespace wexlo {
 
@@ -123,9 +124,19 @@ std::string CConfigDlg::check(int id) {
     // The field carries the mark; the line below the formulas the words.
     edit->setProperty("problem", toolkit::toQt(problem));
     edit->setToolTip(toolkit::toQt(problem));
-    edit->setStyleSheet(problem.empty() ? QString() : QStringLiteral("QLineEdit { background-color: #fde0e0; }"));
+    if (problem.empty()) {
+        edit->setStyleSheet(QString());
+    } else {
+        const FieldColors colors = problemFieldColors(palette());
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; }")
+                                .arg(colors.background.name(), colors.text.name()));
+    }
+    auto* status = controlAs<QLabel>(IDC_FORMULA_STATUS);
+    const QString label = toolkit::toQt(std::string(labelOf(id)) + "  ");
     if (isFormula(id) || !problem.empty()) {
-        controlAs<QLabel>(IDC_FORMULA_STATUS)->setText(toolkit::toQt(std::string(labelOf(id)) + "  " + shown));
+        status->setText(label + toolkit::toQt(shown));
+    } else if (status->text().startsWith(label)) {
+        status->clear();  // the fault of this field is mended
     }
     return problem;
 }

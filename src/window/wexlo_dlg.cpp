@@ -8,7 +8,15 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -20,14 +28,18 @@
 #include "res/resource.h"
 #include "res/resources.h"
 #include "settings/project_commands.h"
+#include "settings/project_file.h"
 #include "toolkit/controls.h"
 #include "toolkit/text.h"
 #include "tools/editor_encoders.h"
 #include "window/about_dlg.h"
 #include "window/batch_dlg.h"
 #include "window/config_dlg.h"
+#include "window/output_files.h"
 #include "window/report_panel.h"
+#include "window/run_clock.h"
 #include "window/run_report.h"
+#include "window/window_preferences.h"
 
 namespace wexlo {
 
@@ -35,16 +47,37 @@ using namespace res;
 
 namespace {
 
-std::vector<std::string> droppedWavFiles(const QMimeData* data) {
+// One or two local files, not folders. What they hold is the run's to judge:
+// it reads WAV and FLAC and names any other format it is given.
+std::vector<std::string> droppedFiles(const QMimeData* data) {
     std::vector<std::string> paths;
     if (data == nullptr || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile() || !url.toLocalFile().endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) return {};
+        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) return {};
         paths.push_back(toolkit::fromQt(url.toLocalFile()));
     }
     if (paths.size() > 2) paths.clear();
     return paths;
 }
+
+// A pasted path may come with a line end, blanks, quotes around it or as a
+// file:// address from a file manager.
+std::string cleanTypedPath(const std::string& typed) {
+    QString path = toolkit::toQt(typed).trimmed();
+    if (path.size() >= 2 && (path.front() == u'"' || path.front() == u'\'') && path.back() == path.front()) {
+        path = path.mid(1, path.size() - 2);
+    }
+    if (path.startsWith(QStringLiteral("file://"))) {
+        const QUrl url(path);
+        if (url.isLocalFile()) path = url.toLocalFile();
+    }
+    return toolkit::fromQt(path);
+}
+
+// The inputs the pickers list first; "All files" follows for the rest.
+const FileDialogOptions kInputPicker{"*.wav", "wav", {}, "WAV and FLAC (*.wav *.flac *.WAV *.FLAC)"};
+
+constexpr int kPathEdits[] = {IDC_STEREO_EDIT, IDC_FL_EDIT, IDC_FR_EDIT, IDC_OUTPUT_EDIT};
 
 }  // namespace
 
@@ -62,12 +95,33 @@ CWexloDlg::CWexloDlg(ProjectState& state, UserMessages& messages, CommandRunner&
       ownQuestions_(std::make_unique<toolkit::DialogMessages>(this)),
       questions_(ownQuestions_.get()),
       environment_(processSettingsEnvironment()),
-      reportPanel_(new ReportPanel(this)) {
-    // Below the template's controls, so that none of them moves.
-    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(reportPanel_);
+      reportPanel_(new ReportPanel(this)),
+      runClock_(new RunClock(*controlAs<QProgressBar>(IDC_PROGRESS))) {
+    runClock_->setParent(this);
+    // Below the template's controls, so that none of them moves. Room the
+    // window gains goes to the controls (the log grows), none to the panel.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
+        box->addWidget(reportPanel_);
+        box->setStretchFactor(clientArea(), 1);
+    }
+    reportPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     reportPanel_->hide();
     setAcceptDrops(true);
     installLogCopy();
+    // Typing and pasting change the fields as the pickers do. textEdited
+    // comes from the user only; the program's own changes go the other way,
+    // fields to controls. Leaving a field shows the path as it is taken.
+    for (const int id : kPathEdits) {
+        auto* edit = controlAs<QLineEdit>(id);
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            takeTypedPaths();
+            refreshTitle();
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (edit->isModified()) updateData(false);
+            edit->setModified(false);
+        });
+    }
 }
 
 CWexloDlg::~CWexloDlg() = default;
@@ -119,6 +173,9 @@ bool CWexloDlg::onInitDialog() {
     loadSettingsFrom(environment_, state_, fields_, messages_);
     updateData(false);
     markSaved();
+    preferences_ = std::make_unique<WindowPreferences>(environment_);
+    if (const QByteArray geometry = preferences_->geometry(); !geometry.isEmpty()) restoreGeometry(geometry);
+    rebuildRecentMenu();
     // Files to open are the user's change to the settings' project.
     takeInputFiles(startFiles_);
     return true;
@@ -137,7 +194,15 @@ void CWexloDlg::onSysCommand(int id) {
     if (id == IDM_ABOUTBOX) onAbout();
 }
 
+void CWexloDlg::takeTypedPaths() {
+    updateData(true);
+    for (std::string* path : {&fields_.stereoInput, &fields_.inputFL, &fields_.inputFR, &fields_.outputPath}) {
+        *path = cleanTypedPath(*path);
+    }
+}
+
 void CWexloDlg::takeInputFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) rememberRecent(path);
     if (paths.size() == 1) {
         fields_.stereoInput = paths[0];
     } else if (paths.size() == 2) {
@@ -157,9 +222,12 @@ void CWexloDlg::onInputFRPick() { pickInput(&WindowFields::inputFR); }
 
 // The pickers open in the folder of the field's value, else in the last one used.
 void CWexloDlg::pickInput(std::string WindowFields::*field) {
-    const std::optional<std::string> chosen = messages_.pickOpenFile({"*.wav", "wav", directoryPart(fields_.*field)});
+    FileDialogOptions options = kInputPicker;
+    options.directory = directoryPart(fields_.*field);
+    const std::optional<std::string> chosen = messages_.pickOpenFile(options);
     if (!chosen) return;
     fields_.*field = *chosen;
+    rememberRecent(*chosen);
     updateData(false);
 }
 
@@ -173,11 +241,14 @@ void CWexloDlg::onOutputPick() {
 
 // The run's own boxes are held back: one box after it names the first cause.
 void CWexloDlg::onWexlo() {
+    if (!fields_.outputPath.empty() && !mayReplace(channelFilesOf(fields_))) return;
     auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
-    showProgressFailed(false);
+    showBarState(BarState::Normal);
     bar->setRange(0, 100);
     bar->setValue(0);
     status_->reset(true);
+    runClock_->start();
+    const QDateTime started = QDateTime::currentDateTime();
     reportPanel_->hide();  // the report of an earlier set must not pass for this one's
     const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
     auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
@@ -193,13 +264,23 @@ void CWexloDlg::onWexlo() {
             watched.channelFinished = nullptr;
             if (report->succeeded()) *measured = finishRunReport(watched, *session);
         },
-        [this, watch, report, measured, user, firstLine] {
-            const RunOutcome outcome = describeRun(*report, *watch, user);
-            if (!outcome.failed) {
-                if (*measured) reportPanel_->showReport(**measured);
+        [this, watch, report, measured, user, firstLine, started] {
+            runClock_->stop();
+            // When the whole run ended and how long it took, after the run's own lines.
+            appendLogLine("Run ended at " + toolkit::fromQt(QDateTime::currentDateTime().toString(u"HH:mm:ss")) +
+                          ", " + toolkit::fromQt(durationText(started.msecsTo(QDateTime::currentDateTime()))) +
+                          " after it started");
+            if (report->cancelled) {
+                // Stopped on request: the run's line says what it kept; no failure.
+                showBarState(BarState::Stopped);
                 return;
             }
-            showProgressFailed(true);
+            const RunOutcome outcome = describeRun(*report, *watch, user);
+            if (!outcome.failed) {
+                if (*measured) showReport(**measured);
+                return;
+            }
+            showBarState(BarState::Failed);
             std::optional<int> line;
             if (outcome.firstFailureLine) line = firstLine + static_cast<int>(*outcome.firstFailureLine);
             showFailure(outcome.text(), line);
@@ -212,23 +293,68 @@ void CWexloDlg::onConfig() {
     if (const std::optional<FileError> error = saveSettings(environment_, state_)) messages_.showFileError(*error);
 }
 
-void CWexloDlg::onEditFL() { editChannel(&WindowFields::outFL); }
-void CWexloDlg::onEditFR() { editChannel(&WindowFields::outFR); }
-void CWexloDlg::onEditFC() { editChannel(&WindowFields::outFC); }
-void CWexloDlg::onEditLFE() { editChannel(&WindowFields::outLFE); }
-void CWexloDlg::onEditSL() { editChannel(&WindowFields::outSL); }
-void CWexloDlg::onEditSR() { editChannel(&WindowFields::outSR); }
+// In set order, as kChannels: FL FR FC LFE SL SR.
+void CWexloDlg::onEditFL() { editChannel(0); }
+void CWexloDlg::onEditFR() { editChannel(1); }
+void CWexloDlg::onEditFC() { editChannel(2); }
+void CWexloDlg::onEditLFE() { editChannel(3); }
+void CWexloDlg::onEditSL() { editChannel(4); }
+void CWexloDlg::onEditSR() { editChannel(5); }
 
-void CWexloDlg::editChannel(std::string WindowFields::*channelFile) {
-    runProgramCommand([this, channelFile](RunContext& context) { return editChannelFile(context, fields_.*channelFile); });
+bool CWexloDlg::nameOutputFiles(const std::vector<std::size_t>& needed) {
+    if (fields_.outputPath.empty()) {
+        messages_.showError("No output file is set: choose it with 5.1 Out (or type it); the channel files are "
+                            "named after it.");
+        return false;
+    }
+    // The commands act on what the window shows, not on the names of an earlier run.
+    deriveOutputNames(fields_);
+    const std::vector<std::string> files = channelFilesOf(fields_);
+    std::vector<std::string> wanted;
+    for (const std::size_t channel : needed) wanted.push_back(files[channel]);
+    if (const std::vector<std::string> missing = missingOf(wanted); !missing.empty()) {
+        messages_.showError(missingFilesText(missing));
+        return false;
+    }
+    return true;
 }
 
-void CWexloDlg::onAc3Surcode() { runProgramCommand(&encodeSurcode); }
+bool CWexloDlg::mayReplace(const std::vector<std::string>& files) {
+    if (preferences_ != nullptr && !preferences_->askBeforeReplacing()) return true;
+    const std::vector<std::string> existing = existingOf(files);
+    if (existing.empty()) return true;
+    const toolkit::Questions::ReplaceAnswer answer = questions_->askReplace(replaceQuestionText(existing));
+    if (answer.replace && answer.dontAskAgain && preferences_ != nullptr) {
+        preferences_->setAskBeforeReplacing(false);
+        if (askReplace_ != nullptr) askReplace_->setChecked(false);
+    }
+    return answer.replace;
+}
 
-void CWexloDlg::onAc3BeSw() { runProgramCommand(&encodeBeSw); }
+void CWexloDlg::editChannel(std::size_t channel) {
+    if (!nameOutputFiles({channel})) return;
+    const std::string file = channelFilesOf(fields_)[channel];
+    runProgramCommand([file](RunContext& context) { return editChannelFile(context, file); });
+}
+
+void CWexloDlg::encodeAc3(bool (*encode)(RunContext&)) {
+    if (!nameOutputFiles({0, 1, 2, 3, 4, 5})) return;
+    const std::string ac3 = fields_.outAc3_1;
+    if (!mayReplace({ac3})) return;
+    runProgramCommand([encode, ac3](RunContext& context) {
+        const bool ended = encode(context);
+        // An encoder may end well without writing anything: say so only of a file that is there.
+        if (ended && QFileInfo::exists(toolkit::toQt(ac3))) context.log.appendLine("Made the AC3 file " + ac3);
+        return ended;
+    });
+}
+
+void CWexloDlg::onAc3Surcode() { encodeAc3(&encodeSurcode); }
+
+void CWexloDlg::onAc3BeSw() { encodeAc3(&encodeBeSw); }
 
 void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
-    showProgressFailed(false);
+    showBarState(BarState::Normal);
     status_->reset(false);
     const int firstLine = controlAs<QListWidget>(IDC_LOG_LIST)->count();
     auto watch = std::make_shared<RunWatch>(*log_, commands_, workerMessages_, state_);
@@ -246,9 +372,13 @@ void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
                 bar->setValue(100);
                 return;
             }
+            if (stopRequested_) {
+                showBarState(BarState::Stopped);
+                return;
+            }
             // Commands that had nothing to work on log nothing and fail quietly, as before.
             if (watch->causes().empty() && !watch->firstFailureLine()) return;
-            showProgressFailed(true);
+            showBarState(BarState::Failed);
             std::optional<int> line;
             if (watch->firstFailureLine()) line = firstLine + static_cast<int>(*watch->firstFailureLine());
             showFailure(watch->causes().empty() ? "See the log for what failed" : watch->causes().front(), line);
@@ -256,6 +386,8 @@ void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
 }
 
 void CWexloDlg::onFileJoin() {
+    if (!nameOutputFiles({0, 1, 2, 3, 4, 5})) return;
+    // The save picker asks before an existing file is replaced.
     const std::optional<std::string> output = pickJoinOutput(fields_, messages_);
     if (!output) return;
     runProgramCommand(
@@ -271,12 +403,14 @@ void CWexloDlg::onFileBatch() {
 // Stops the outside program being waited for, and a run between its steps
 // (the run then removes the files it had not finished).
 void CWexloDlg::onCancelWork() {
+    stopRequested_ = true;
     status_->requestCancel();
     runCancel_.request();
 }
 
 void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function<void()> done) {
     runCancel_.reset();
+    stopRequested_ = false;
     runInBackground(
         [this, work = std::move(work)] {
             RunContext context{state_, fields_, *log_, workerMessages_, commands_};
@@ -299,7 +433,8 @@ void CWexloDlg::runOnWorker(std::function<void(RunContext&)> work, std::function
                 return;
             }
             if (!workerFailure_.empty()) {
-                showProgressFailed(true);
+                runClock_->stop();
+                showBarState(BarState::Failed);
                 messages_.showError(std::exchange(workerFailure_, {}));
             } else if (done) {
                 done();
@@ -319,13 +454,39 @@ void CWexloDlg::showFailure(const std::string& text, std::optional<int> logLine)
     }
 }
 
-void CWexloDlg::showProgressFailed(bool failed) {
+// A failure shows red; a stop on request is neutral, in the palette's colours.
+void CWexloDlg::showBarState(BarState state) {
     auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
+    const bool failed = state == BarState::Failed;
+    const bool stopped = state == BarState::Stopped;
     bar->setProperty("failed", failed);
-    bar->setTextVisible(failed);
-    bar->setFormat(failed ? QStringLiteral("Failed") : QStringLiteral("%p%"));
+    bar->setProperty("stopped", stopped);
+    if (failed || stopped) {
+        bar->setTextVisible(true);
+        bar->setFormat(failed ? QStringLiteral("Failed") : QStringLiteral("Stopped"));
+        if (bar->maximum() == 0) bar->setRange(0, 100);
+    } else {
+        bar->setTextVisible(false);
+        bar->setFormat(QStringLiteral("%p%"));
+    }
     bar->setStyleSheet(failed ? QStringLiteral("QProgressBar::chunk { background-color: #c62828; }") : QString());
-    if (failed && bar->maximum() == 0) bar->setRange(0, 100);
+}
+
+void CWexloDlg::appendLogLine(const std::string& text) { log_->appendLine(text); }
+
+// The panel comes below the log without taking its room: the window grows by
+// the panel's height as far as the screen allows, and the log's end stays in sight.
+void CWexloDlg::showReport(const UpmixReport& report) {
+    const bool appearing = reportPanel_->isHidden();
+    reportPanel_->showReport(report);
+    if (appearing) {
+        const int wanted = height() + reportPanel_->sizeHint().height();
+        const QScreen* where = screen();
+        const int room = where != nullptr ? where->availableGeometry().height() - (frameGeometry().height() - height())
+                                          : wanted;
+        resize(width(), std::max(height(), std::min(wanted, room)));
+    }
+    controlAs<QListWidget>(IDC_LOG_LIST)->scrollToBottom();
 }
 
 void CWexloDlg::installLogCopy() {
@@ -370,19 +531,22 @@ void CWexloDlg::refreshTitle() {
     setWindowModified(hasUnsavedChanges());
 }
 
-// The programs are settings, not project: a new project keeps them, and
-// starts from the default formulas and without a file of its own.
+// A new project starts as a fresh start of the program would: the default
+// formulas, then the settings file's formulas, programs and AC3 values; the
+// paths empty and no file of its own.
 void CWexloDlg::onFileNew() {
     if (!mayDiscardChanges()) return;
-    const ProjectState programs = state_;
+    ProjectState fresh;
+    WindowFields freshFields;
+    setDefaultFormulas(fresh);
+    loadSettingsFrom(environment_, fresh, freshFields, messages_);
     newProject(state_, fields_);
-    state_.ac3Path1 = programs.ac3Path1;
-    state_.ac3Path2 = programs.ac3Path2;
-    state_.editPath = programs.editPath;
-    state_.soxPath = programs.soxPath;
-    state_.ac3BitRate.clear();
-    state_.dialNorm.clear();
-    setDefaultFormulas(state_);
+    for (std::string ProjectState::*value :
+         {&ProjectState::formulaFL, &ProjectState::formulaFR, &ProjectState::formulaFC, &ProjectState::formulaLFE,
+          &ProjectState::formulaSL, &ProjectState::formulaSR, &ProjectState::ac3Path1, &ProjectState::ac3Path2,
+          &ProjectState::editPath, &ProjectState::soxPath, &ProjectState::ac3BitRate, &ProjectState::dialNorm}) {
+        state_.*value = fresh.*value;
+    }
     state_.projectPath.clear();
     updateData(false);
     markSaved();
@@ -392,15 +556,93 @@ void CWexloDlg::onFileOpen() {
     if (!mayDiscardChanges()) return;
     const bool read = openProject(state_, fields_, messages_);
     updateData(false);
-    if (read) markSaved();
+    if (read) {
+        markSaved();
+        rememberRecent(state_.projectPath);
+    }
 }
 
 void CWexloDlg::onFileSave() {
-    if (saveProject(state_, fields_, messages_)) markSaved();
+    if (saveProject(state_, fields_, messages_)) {
+        markSaved();
+        rememberRecent(state_.projectPath);
+    }
 }
 
 void CWexloDlg::onFileSaveAs() {
-    if (saveProjectAs(state_, fields_, messages_)) markSaved();
+    if (saveProjectAs(state_, fields_, messages_)) {
+        markSaved();
+        rememberRecent(state_.projectPath);
+    }
+}
+
+void CWexloDlg::rememberRecent(const std::string& path) {
+    if (preferences_ == nullptr || path.empty()) return;
+    preferences_->addRecentFile(QFileInfo(toolkit::toQt(path)).absoluteFilePath());
+    rebuildRecentMenu();
+}
+
+// File > Recent, above Exit: the last projects and inputs, newest first.
+void CWexloDlg::rebuildRecentMenu() {
+    if (menuBar() == nullptr || preferences_ == nullptr) return;
+    if (recentMenu_ == nullptr) {
+        QAction* exit = menuBar()->findChild<QAction*>(QStringLiteral("cmd_%1").arg(ID_APP_EXIT));
+        QMenu* file = exit != nullptr ? qobject_cast<QMenu*>(exit->parent()) : nullptr;
+        if (file == nullptr) return;
+        recentMenu_ = new QMenu(QStringLiteral("&Recent"), file);
+        recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+        QAction* before = exit;
+        // Above the separator that comes before Exit.
+        const QList<QAction*> actions = file->actions();
+        if (const qsizetype at = actions.indexOf(exit); at > 0 && actions[at - 1]->isSeparator()) before = actions[at - 1];
+        file->insertMenu(before, recentMenu_);
+        // The question before files are replaced can be turned back on here
+        // after its "Don't ask again".
+        askReplace_ = new QAction(QStringLiteral("Ask &Before Replacing Files"), file);
+        askReplace_->setObjectName(QStringLiteral("askBeforeReplacing"));
+        askReplace_->setCheckable(true);
+        connect(askReplace_, &QAction::toggled, this, [this](bool ask) { preferences_->setAskBeforeReplacing(ask); });
+        file->insertAction(before, askReplace_);
+    }
+    askReplace_->setChecked(preferences_->askBeforeReplacing());
+    recentMenu_->clear();
+    const QStringList files = preferences_->recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        item->setData(files[i]);
+        connect(item, &QAction::triggered, this, [this, path = files[i]] {
+            openRecent(toolkit::fromQt(path));
+            refreshTitle();
+        });
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
+// A project (.wxl) is opened; any other file becomes the stereo input.
+void CWexloDlg::openRecent(const std::string& path) {
+    if (isBusy()) return;
+    const QString file = toolkit::toQt(path);
+    if (!QFileInfo::exists(file)) {
+        messages_.showError(path + " no longer exists; it is taken off the list.");
+        preferences_->removeRecentFile(file);
+        rebuildRecentMenu();
+        return;
+    }
+    if (!file.endsWith(QStringLiteral(".wxl"), Qt::CaseInsensitive)) {
+        takeInputFiles({path});
+        return;
+    }
+    if (!mayDiscardChanges()) return;
+    state_.projectPath = path;
+    const std::optional<FileError> error = readProjectFile(path, state_, fields_);
+    updateData(false);
+    if (error) {
+        state_.projectPath.clear();
+        messages_.showFileError(*error);
+        return;
+    }
+    markSaved();
+    rememberRecent(path);
 }
 
 void CWexloDlg::onAppExit() { close(); }
@@ -419,16 +661,17 @@ void CWexloDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (preferences_ != nullptr && isVisible()) preferences_->setGeometry(saveGeometry());
     Dialog::onCancel();
     event->accept();
 }
 
 void CWexloDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (!isBusy() && !droppedWavFiles(event->mimeData()).empty()) event->acceptProposedAction();
+    if (!isBusy() && !droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void CWexloDlg::dropEvent(QDropEvent* event) {
-    const std::vector<std::string> paths = droppedWavFiles(event->mimeData());
+    const std::vector<std::string> paths = droppedFiles(event->mimeData());
     if (paths.empty()) return;
     takeInputFiles(paths);
     event->acceptProposedAction();

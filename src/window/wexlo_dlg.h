@@ -4,6 +4,7 @@
 // File menu and the about box. It owns the main-window fields of the project.
 
 #include <QIcon>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "base/user_messages.h"
 #include "project/project_state.h"
 #include "project/run_context.h"
+#include "report/upmix_report.h"
 #include "settings/project_changes.h"
 #include "settings/settings_location.h"
 #include "toolkit/dialog.h"
@@ -24,10 +26,15 @@
 #include "toolkit/window_run_log.h"
 #include "window/program_status.h"
 
+class QAction;
+class QMenu;
+
 namespace wexlo {
 
 class RunWatch;
 class ReportPanel;
+class RunClock;
+class WindowPreferences;
 
 class CWexloDlg : public toolkit::Dialog {
     Q_OBJECT
@@ -57,8 +64,13 @@ public:
     // The measurements of the last run without failures, under the log; hidden until then.
     ReportPanel& reportPanel() { return *reportPanel_; }
 
-    // One WAV is the stereo input; two are FL and FR. Others are ignored.
+    // One file is the stereo input; two are FL and FR. Others are ignored.
     void takeInputFiles(const std::vector<std::string>& paths);
+    // The recent projects and inputs, the window's place, the replace question;
+    // read when the window opens, from beside the settings file.
+    WindowPreferences& preferences() { return *preferences_; }
+    // Opens a project or takes an input from File > Recent.
+    void openRecent(const std::string& path);
     bool hasUnsavedChanges() const { return changes_.unsaved(state_, fields_); }
 
 protected:
@@ -100,7 +112,20 @@ private:
     void onAbout();
 
     void pickInput(std::string WindowFields::*field);
-    void editChannel(std::string WindowFields::*channelFile);
+    void editChannel(std::size_t channel);
+    void encodeAc3(bool (*encode)(RunContext&));
+    // The typed paths into the fields, cleaned of what pasting brings along.
+    void takeTypedPaths();
+    // Names the files of the Output field for the commands after a run; with
+    // a box and false when the output is not set or `needed` (indexes into
+    // the six channels) are missing.
+    bool nameOutputFiles(const std::vector<std::size_t>& needed);
+    // Asks before files that exist are replaced (unless told not to ask): true to go on.
+    bool mayReplace(const std::vector<std::string>& files);
+    void rememberRecent(const std::string& path);
+    void rebuildRecentMenu();
+    void appendLogLine(const std::string& text);
+    void showReport(const UpmixReport& report);
     // Runs an editor or encoder command with its failure named in one box.
     void runProgramCommand(std::function<bool(RunContext&)> command);
     // Runs a command of the core on the worker thread, then `done` here.
@@ -109,7 +134,8 @@ private:
     bool mayDiscardChanges();
     void markSaved();
     void refreshTitle();
-    void showProgressFailed(bool failed);
+    enum class BarState { Normal, Failed, Stopped };
+    void showBarState(BarState state);
     void showFailure(const std::string& text, std::optional<int> logLine);
     void installLogCopy();
 
@@ -118,6 +144,8 @@ private:
     CommandRunner& commands_;
     // Stops a run from the Cancel button or the close box; reset before each command.
     CancelToken runCancel_;
+    // Cancel was pressed during the command that is running: its end is "Stopped", no failure.
+    bool stopRequested_ = false;
     // The close box asked to stop the work: the window closes when it has ended.
     bool closeAfterWork_ = false;
     WindowFields fields_;
@@ -133,6 +161,10 @@ private:
     std::optional<std::string> batchProgram_;
     std::string workerFailure_;
     ReportPanel* reportPanel_;
+    RunClock* runClock_;
+    std::unique_ptr<WindowPreferences> preferences_;
+    QMenu* recentMenu_ = nullptr;
+    QAction* askReplace_ = nullptr;
 };
 
 }  // namespace wexlo

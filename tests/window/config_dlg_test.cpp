@@ -197,6 +197,9 @@ struct LiveCheckCase {
 };
 
 TEST_F(EquationsDialog, EachFieldShowsItsCheckAsYouType) {
+    static constexpr const char* kBitRateMessage =
+        "AC3 kb/s  The AC3 bit rate is one of 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, "
+        "512, 576, 640 kb/s";
     const LiveCheckCase cases[] = {
         {"good formula", IDC_FORMULA_FC, "FL+FR", "FC'  FL FR  +   (1 operator)", false},
         {"unclosed", IDC_FORMULA_SL, "(FL-FR^0.08", "SL'  Unclosed parenthesis at position 1", true},
@@ -204,8 +207,13 @@ TEST_F(EquationsDialog, EachFieldShowsItsCheckAsYouType) {
          "LFE'  \"FX\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')", true},
         {"operator alone", IDC_FORMULA_FL, "+FR", "FL'  The operator + has nothing to work on", true},
         {"empty", IDC_FORMULA_SR, "", "SR'  (empty: the channel is not made)", false},
-        {"bit rate too high", IDC_AC3_BITRATE, "800", "AC3 kb/s  The AC3 bit rate is a whole number of kb/s up to 640", true},
+        {"bit rate too high", IDC_AC3_BITRATE, "800", kBitRateMessage, true},
+        // Whole numbers below 640 that no AC3 stream carries: the message names the ones it does.
+        {"bit rate between the rates", IDC_AC3_BITRATE, "100", kBitRateMessage, true},
+        {"bit rate below the rates", IDC_AC3_BITRATE, "16", kBitRateMessage, true},
+        {"bit rate mended", IDC_AC3_BITRATE, "448", "", false},
         {"dialnorm positive", IDC_DIALNORM, "5", "Dialnorm  Dialogue normalisation is a whole number of dB from -31 to -1", true},
+        {"dialnorm mended", IDC_DIALNORM, "-27", "", false},
     };
     CConfigDlg& d = open();
     for (const LiveCheckCase& c : cases) {

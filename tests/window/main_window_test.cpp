@@ -181,7 +181,7 @@ TEST_F(MainWindow, CancellingOpenForgetsTheProjectSoSaveAsksForAName) {
     EXPECT_EQ(testing::readText(project), kProject);
 }
 
-TEST_F(MainWindow, NewAsksAboutChangesThenRestoresTheDefaultFormulasAndKeepsThePrograms) {
+TEST_F(MainWindow, NewAsksAboutChangesThenTakesWhatAFreshStartSets) {
     const std::string project = dir.file("concert.wxl");
     testing::writeText(project, kProject);
     CWexloDlg& w = open();
@@ -204,8 +204,10 @@ TEST_F(MainWindow, NewAsksAboutChangesThenRestoresTheDefaultFormulasAndKeepsTheP
     for (int id : {IDC_STEREO_EDIT, IDC_FL_EDIT, IDC_FR_EDIT, IDC_OUTPUT_EDIT}) EXPECT_EQ(editText(w, id), "");
     EXPECT_EQ(state.formulaFL, "FL-(FL+FR)*0.7");
     EXPECT_EQ(state.formulaLFE, "FC'~120");
-    EXPECT_EQ(state.soxPath, "sox");
-    EXPECT_EQ(state.editPath, "/bin/ed");
+    // The programs a fresh start sets: without a settings file and with an
+    // empty PATH, none (the project's are not kept).
+    EXPECT_EQ(state.soxPath, "");
+    EXPECT_EQ(state.editPath, "");
     EXPECT_FALSE(w.hasUnsavedChanges());
     EXPECT_EQ(testing::readText(project), kProject);
 
@@ -366,9 +368,10 @@ TEST_F(MainWindow, DroppingWavFilesOnTheWindow) {
     QApplication::sendEvent(&w, &drop);
     EXPECT_EQ(editText(w, IDC_STEREO_EDIT), stereo);
 
-    QMimeData text;
-    text.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("notes.txt")))});
-    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    // A folder is no input (a file of another format is taken: the run names its format).
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.path().string()))});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &refused);
     EXPECT_FALSE(refused.isAccepted());
 }

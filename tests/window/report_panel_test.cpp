@@ -117,9 +117,11 @@ TEST_F(WindowReport, ARunWithoutFailuresShowsItsReportAndTheFileMenuJoinsItsChan
     state.soxPath = "sox";
     EXPECT_FALSE(w.reportPanel().isVisible());
 
-    // Before any run the item asks nothing and does nothing.
+    // Before any output is set the item says so and asks nothing.
     testing::triggerMenuItem(w, res::ID_FILE_JOIN);
     EXPECT_TRUE(messages.saveRequests.empty());
+    EXPECT_EQ(messages.errors.size(), 1u);
+    messages.errors.clear();
 
     messages.openAnswers.push_back(dir.file("concert.wav"));
     testing::clickControl(w, res::IDC_STEREO_PICK);

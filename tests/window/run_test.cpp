@@ -132,7 +132,9 @@ TEST_F(RunFromWindow, WexloMakesTheSixChannelsShowingLogAndProgress) {
     const std::vector<std::string> lines = testing::logLines(w);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), "Starting");
-    EXPECT_EQ(lines.back(), "Finished");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Finished");
+    EXPECT_EQ(lines.back().rfind("Run ended at ", 0), 0u) << lines.back();
     EXPECT_TRUE(contains(lines, "Polish Notation [FL] = FL FL FR  +0.7  * -"));
     EXPECT_TRUE(contains(lines, "Polish Notation [SR] = "));
     EXPECT_EQ(testing::progressPosition(w), 100);
@@ -176,7 +178,7 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
 
     release();
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1; }));
-    EXPECT_EQ(testing::logLines(w).back(), "Finished");
+    EXPECT_TRUE(contains(testing::logLines(w), "Finished"));
     EXPECT_EQ(testing::progressPosition(w), 100);
     EXPECT_TRUE(w.control(res::IDC_WEXLO)->isEnabled());
     EXPECT_FALSE(w.isBusy());
@@ -211,7 +213,8 @@ TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
     // Nothing of the run's own is left but finished channel files.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "left.wav" || name == "right.wav" || name == "config.ini" || name.rfind("movie_", 0) == 0)
+        EXPECT_TRUE(name == "left.wav" || name == "right.wav" || name == "config.ini" || name == "xdg" ||
+                    name.rfind("movie_", 0) == 0)
             << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("movie_LFE.wav")));
@@ -220,7 +223,11 @@ TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
 TEST_F(RunFromWindow, NothingSelectedLogsTheMissingInputs) {
     CWexloDlg& w = open(runner);
     testing::clickAndWait(w, IDC_WEXLO);
-    EXPECT_EQ(testing::logLines(w), (std::vector<std::string>{"Starting", " ", "Missing input files(s) !!!"}));
+    std::vector<std::string> lines = testing::logLines(w);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back().rfind("Run ended at ", 0), 0u) << lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Starting", " ", "Missing input files(s) !!!"}));
     EXPECT_EQ(testing::progressPosition(w), 100);
     EXPECT_TRUE(runner.lines.empty());
 }
@@ -233,11 +240,13 @@ protected:
         testing::writeRecordingScript(script, record);
     }
 
-    // The names a run on dir/movie.wav would have left, then a new output path.
+    // The output dir/movie.wav with the six channel files a run on it makes.
     void pretendARanOnMovie(CWexloDlg& w) {
         w.fields().outputPath = dir.file("movie.wav");
-        deriveOutputNames(w.fields());
-        w.fields().outputPath = dir.file("other.wav");
+        w.updateData(false);
+        for (const char* tag : {"_FL", "_FR", "_FC", "_LFE", "_SL", "_SR"}) {
+            testing::writeText(dir.file(std::string("movie") + tag + ".wav"), "RIFF");
+        }
     }
 
     std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -246,7 +255,7 @@ protected:
     std::string record;
 };
 
-TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheLastRun) {
+TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheOutput) {
     CWexloDlg& w = open(interpreter);
     state.editPath = script;
     pretendARanOnMovie(w);
@@ -265,20 +274,18 @@ TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheLastRun) {
     EXPECT_EQ(testing::progressPosition(w), 100) << "a program that ended well leaves the bar full";
 }
 
-TEST_F(OutsidePrograms, BeforeAnyRunTheEditorStartsWithoutAFileAndTheEncodersDoNothing) {
+TEST_F(OutsidePrograms, WithoutAnOutputEachButtonSaysSoAndRunsNothing) {
     CWexloDlg& w = open(interpreter);
     state.editPath = script;
     state.ac3Path1 = script;
     state.ac3Path2 = script;
-    testing::clickAndWait(w, IDC_AC3_SURCODE);
-    testing::clickAndWait(w, IDC_AC3_BESW);
+    for (const int button : {IDC_AC3_SURCODE, IDC_AC3_BESW, IDC_EDIT_SR}) {
+        testing::clickControl(w, button);
+        EXPECT_FALSE(w.isBusy());
+    }
+    EXPECT_EQ(messages.errors.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(record));
     EXPECT_TRUE(testing::logLines(w).empty());
-
-    testing::clickAndWait(w, IDC_EDIT_SR);
-    EXPECT_TRUE(std::filesystem::exists(record));
-    EXPECT_TRUE(testing::recordedArguments(record).empty());
-    EXPECT_EQ(testing::logLines(w), std::vector<std::string>{quoted(script) + " "});
 }
 
 TEST_F(OutsidePrograms, SurcodeGetsEachChannelBehindItsSwitch) {
@@ -319,12 +326,13 @@ TEST_F(OutsidePrograms, BeSwGetsTheChannelListFile) {
 TEST_F(OutsidePrograms, AChannelListThatCannotBeWrittenIsReportedOnTheGuiThread) {
     CWexloDlg& w = open(interpreter);
     state.ac3Path2 = script;
-    w.fields().outputPath = dir.file("no/such/folder/movie.wav");
-    deriveOutputNames(w.fields());
+    pretendARanOnMovie(w);
+    std::filesystem::create_directory(dir.file("movie.mux"));  // no file can be made there
     testing::clickAndWait(w, IDC_AC3_BESW);
     // Told in the one box after the command, on the GUI thread.
     EXPECT_TRUE(messages.fileErrors.empty());
-    EXPECT_EQ(questions.failures, std::vector<std::string>{dir.file("no/such/folder/movie.mux") + " was not found."});
+    ASSERT_EQ(questions.failures.size(), 1u);
+    EXPECT_EQ(questions.failures[0].rfind(dir.file("movie.mux"), 0), 0u) << questions.failures[0];
     EXPECT_FALSE(std::filesystem::exists(record));
 }
 

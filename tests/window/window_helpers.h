@@ -81,7 +81,14 @@ public:
         return pressShowLog;
     }
 
+    ReplaceAnswer askReplace(const std::string& text) override {
+        replaceQuestions.push_back(text);
+        return replaceAnswer;
+    }
+
     SaveAnswer saveAnswer = SaveAnswer::Cancel;
+    ReplaceAnswer replaceAnswer{true, false};
+    std::vector<std::string> replaceQuestions;
     bool confirmAnswer = false;
     bool pressShowLog = false;
     std::vector<std::string> saveQuestions;

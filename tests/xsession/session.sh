@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # One whole session of the real window on a virtual X display with a window
-# manager, driven from the keyboard the way a user would: pick the stereo
-# file and the output name by typing their paths into the file dialogs, run,
-# read the log through the clipboard, save the project, change a formula,
-# then close the window and answer the question about the unsaved change.
+# manager, driven from the keyboard the way a user would: type the paths of a
+# long recording into the window's own fields, run and stop it with Cancel,
+# pick the stereo file and the output name by typing their paths into the
+# file dialogs, run, read the log through the clipboard, save the project,
+# change a formula, open the project and encode its AC3 file, then close the
+# window and answer the question about the unsaved change.
 #
 #   session.sh WEXLO SHOTS_DIR WORK_DIR
 #
@@ -140,10 +142,14 @@ rm -f "$shots"/*.png
 data="$work/session data"
 input="$data/in.wav"
 output="$data/out.wav"
+long_input="$data/long.wav"
+typed_output="$data/typed.wav"
 project="$data/session.wxl"
 
 step "make-input"
 sox -n -r 44100 -c 2 -b 16 "$input" synth 2 sine 440 sine 660 || fail "sox could not make $input"
+# Long enough that the run is still going when Cancel is pressed.
+sox -n -r 44100 -c 2 -b 16 "$long_input" synth 1200 sine 440 sine 660 || fail "sox could not make $long_input"
 
 step "start-display"
 # -displayfd: the server picks a free display and tells its number.
@@ -182,6 +188,46 @@ shot "started"
 # field, FR, its field, 5.1 Out, its field, the six editor buttons, the log,
 # (Cancel, only while busy), Config, Wexlo, AC3, AC3. The window opens with
 # the focus on Stereo.
+
+# Copies the whole log (the focus on it) until its last line matches the pattern.
+log_ends_with() {
+  keys ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard >"$work/log.txt" 2>/dev/null || return 1
+  grep -v '^[[:space:]]*$' "$work/log.txt" | tail -n 1 | grep -Eq "$1"
+}
+
+step "type-paths"
+keys Tab
+typed "$long_input"
+# From the stereo field: FL, its field, FR, its field, 5.1 Out, its field.
+keys Tab Tab Tab Tab Tab Tab
+typed "$typed_output"
+sleep 0.3
+shot "typed"
+
+step "run-and-cancel"
+# From the output field: six editor buttons, the log, Config, Wexlo.
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+sleep 2
+shot "running"
+# Alt+C is the Cancel button, the one control besides the log that works while a run goes.
+keys alt+c
+# The focus comes back to Wexlo; the log is two fields before it.
+sleep 3
+keys shift+Tab shift+Tab
+wait_until "the stopped run's last line" log_ends_with '^Run ended at [0-9:]+, [0-9:]+ after it started$'
+grep -q '^Stopped: ' "$work/log.txt" || fail "the log does not say the run stopped (log in $work/log.txt)"
+grep -q '^Finished' "$work/log.txt" && fail "the run was not stopped: it finished (log in $work/log.txt)"
+window_hidden '^Error' || fail "a stopped run showed an error box"
+[ -z "$(find "$data" -name '.~*')" ] || fail "the stopped run left staging files: $(find "$data" -name '.~*')"
+[ ! -e "$data/long_L.wav" ] && [ ! -e "$data/long_R.wav" ] || fail "the stopped run left its split files"
+shot "cancelled"
+# Back to Stereo from the log: the six editor buttons, the output field,
+# 5.1 Out, FR's field, FR, FL's field, FL, the stereo field, Stereo.
+keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab \
+  shift+Tab shift+Tab shift+Tab shift+Tab
+
 step "pick-stereo-input"
 keys space
 answer_file_dialog '^Open' "$input"
@@ -215,14 +261,12 @@ done
 
 step "read-log"
 # The focus went back to Wexlo; the log is two fields before it. Ctrl+C on
-# the log copies all of it when no line is selected.
-keys shift+Tab shift+Tab ctrl+c
-log_copied() {
-  xclip -o -selection clipboard >"$work/log.txt" 2>/dev/null && [ -s "$work/log.txt" ]
-}
-wait_until "the log in the clipboard" log_copied
-last_line=$(grep -v '^[[:space:]]*$' "$work/log.txt" | tail -n 1)
-[ "$last_line" = "Finished" ] || fail "the log's last line is \"$last_line\", not \"Finished\" (log in $work/log.txt)"
+# the log copies all of it when no line is selected. The run's own last line
+# is "Finished"; the window's line with the time of the whole run follows it.
+keys shift+Tab shift+Tab
+wait_until "the log of the finished run" log_ends_with '^Run ended at '
+before_last=$(grep -v '^[[:space:]]*$' "$work/log.txt" | tail -n 2 | head -n 1)
+[ "$before_last" = "Finished" ] || fail "the run's last line is \"$before_last\", not \"Finished\" (log in $work/log.txt)"
 grep -q '^Starting' "$work/log.txt" || fail "the log does not start the run (log in $work/log.txt)"
 shot "log-read"
 
@@ -289,6 +333,20 @@ keys ctrl+o
 answer_file_dialog '^Open' "$project"
 wait_until "the project to open" window_shown '^session\.wxl - Stereo - 5\.1 Wexlo$'
 shot "opened"
+
+step "ac3-after-open"
+# The focus is back on Config: Wexlo, then the first AC3 button. It encodes
+# the six files of the Output field the project set.
+[ ! -e "$data/out.ac3" ] || fail "out.ac3 exists before the encoding"
+keys Tab Tab space
+ac3_made() { [ -s "$data/out.ac3" ]; }
+wait_until "out.ac3" ac3_made
+sleep 1
+window_hidden '^Error' || fail "the AC3 encoding showed an error box"
+[ -z "$(find "$data" -name '.~*')" ] || fail "the encoding left a staging file"
+shot "encoded"
+# Back to Config.
+keys shift+Tab shift+Tab
 
 step "change-formula-again"
 halve_fl_formula
