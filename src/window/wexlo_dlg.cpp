@@ -387,11 +387,13 @@ void CWexloDlg::runProgramCommand(std::function<bool(RunContext&)> command) {
 
 void CWexloDlg::onFileJoin() {
     if (!nameOutputFiles({0, 1, 2, 3, 4, 5})) return;
-    // The save picker asks before an existing file is replaced.
+    // The save picker asks before an existing file is replaced, so the join
+    // may then replace any file, not only one an earlier join made.
     const std::optional<std::string> output = pickJoinOutput(fields_, messages_);
     if (!output) return;
-    runProgramCommand(
-        [output = *output](RunContext& context) { return joinChannelFiles(context, output, JoinLayout::Side); });
+    runProgramCommand([output = *output](RunContext& context) {
+        return joinChannelFiles(context, output, JoinLayout::Side, JoinReplace::Any);
+    });
 }
 
 void CWexloDlg::onFileBatch() {
