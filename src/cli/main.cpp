@@ -8,6 +8,7 @@
 #include "cli/batch_job.h"
 #include "cli/options.h"
 #include "cli/runner_job.h"
+#include "wexlo_version.h"
 
 int main(int argc, char** argv) {
     using namespace wexlo;

@@ -6,6 +6,7 @@
 #include "base/file_checks.h"
 
 #include "encoders/ac3_encode.h"
+#include "wexlo_version.h"
 
 namespace wexlo {
 
@@ -13,6 +14,19 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return args;
+}
+
+bool AnswerInfoOption(const char* program, const char* usage, const std::vector<std::string>& args) {
+    if (args.size() != 1) return false;
+    if (args[0] == "--version") {
+        std::printf("%s %s\n", program, WEXLO_VERSION);
+        return true;
+    }
+    if (args[0] == "--help") {
+        std::printf("usage: %s %s\n", program, usage);
+        return true;
+    }
+    return false;
 }
 
 int RejectCommandLine(const char* program, const char* usage, const std::string& message) {

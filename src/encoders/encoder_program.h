@@ -13,6 +13,10 @@ inline constexpr int kExitBadCommandLine = 2;
 
 std::vector<std::string> ArgumentsOf(int argc, char** argv);
 
+// A lone --version or --help: prints the version or the usage line on standard
+// output and gives true, the caller then exits with 0. Any other arguments give false.
+bool AnswerInfoOption(const char* program, const char* usage, const std::vector<std::string>& args);
+
 // "<program>: <message>" and the usage line on standard error; gives kExitBadCommandLine.
 int RejectCommandLine(const char* program, const char* usage, const std::string& message);
 

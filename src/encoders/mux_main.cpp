@@ -9,8 +9,10 @@
 int main(int argc, char** argv) {
     constexpr const char* program = "wexlo-ac3-mux";
     wexlo::MuxCommand command;
+    const std::vector<std::string> args = wexlo::ArgumentsOf(argc, argv);
+    if (wexlo::AnswerInfoOption(program, wexlo::kMuxUsage, args)) return 0;
     std::string error;
-    if (!wexlo::ParseMuxArguments(wexlo::ArgumentsOf(argc, argv), command, error)) {
+    if (!wexlo::ParseMuxArguments(args, command, error)) {
         return wexlo::RejectCommandLine(program, wexlo::kMuxUsage, error);
     }
     wexlo::Ac3Job job;

@@ -6,8 +6,10 @@
 int main(int argc, char** argv) {
     constexpr const char* program = "wexlo-ac3-switches";
     wexlo::Ac3Job job;
+    const std::vector<std::string> args = wexlo::ArgumentsOf(argc, argv);
+    if (wexlo::AnswerInfoOption(program, wexlo::kSwitchUsage, args)) return 0;
     std::string error;
-    if (!wexlo::ParseSwitchArguments(wexlo::ArgumentsOf(argc, argv), job, error)) {
+    if (!wexlo::ParseSwitchArguments(args, job, error)) {
         return wexlo::RejectCommandLine(program, wexlo::kSwitchUsage, error);
     }
     return wexlo::RunEncoding(program, job);

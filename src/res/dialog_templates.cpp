@@ -3,6 +3,7 @@
 
 #include "res/resource.h"
 #include "res/resources.h"
+#include "wexlo_version.h"
 
 namespace wexlo::res {
 

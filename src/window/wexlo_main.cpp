@@ -2,12 +2,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "window/wexlo_app.h"
+#include "wexlo_version.h"
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so they work without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("wexlo %s\n", WEXLO_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("usage: wexlo [FILE...]\nOpens the main window; one FILE is the stereo input, two are the FL and FR inputs.\n", stdout);
+        return 0;
+    }
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wexlo"));
     QApplication::setOrganizationName(QStringLiteral("wexlo"));

@@ -24,6 +24,7 @@
 #include "window/config_dlg.h"
 #include "window_helpers.h"
 #include "window/wexlo_dlg.h"
+#include "wexlo_version.h"
 
 namespace wexlo {
 namespace {
