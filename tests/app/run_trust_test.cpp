@@ -5,6 +5,7 @@
 // checks what is on disk as well as what the run said.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,9 +197,11 @@ TEST_F(RunTrust, ADoubleQuoteThatWouldReachACommandIsRefusedBeforeTheFirstChanne
         const char* fc;
         std::string refused;  // the value named
     };
+    // SoX's path must name a program that exists, or the run refuses it for that first.
+    const std::string quotedSox = dir.file("so\"x");
     const Case cases[] = {
         {"an input SoX would read", "le\"ft.wav", "sox", "FC'~120", "FL+FR", dir.file("le\"ft.wav")},
-        {"SoX's own path", "left.wav", "/opt/so\"x", "FC'~120", "FL+FR", "/opt/so\"x"},
+        {"SoX's own path", "left.wav", quotedSox.c_str(), "FC'~120", "FL+FR", quotedSox},
         {"a lone operand's copy", "le\"ft.wav", "sox", "", "FL", dir.file("le\"ft.wav")},
     };
     for (const Case& c : cases) {
@@ -208,6 +211,8 @@ TEST_F(RunTrust, ADoubleQuoteThatWouldReachACommandIsRefusedBeforeTheFirstChanne
         fields.inputFR = dir.file("right.wav");
         writePcm(fields.inputFL, 1, 44100, 16, {1000, 2000, 3000});
         writePcm(fields.inputFR, 1, 44100, 16, {-1000, -2000, -3000});
+        testing::writeText(quotedSox, "#!/bin/sh\n");
+        ::chmod(quotedSox.c_str(), 0755);
         state.soxPath = c.sox;
         state.formulaLFE = c.lfe;
         state.formulaFC = c.fc;
