@@ -166,12 +166,17 @@ TEST_F(Operators, EchoOfZeroDelayActsAsOneSample) {
     EXPECT_EQ(samplesOf("out.wav"), (std::vector<int>{0, 0, 0, 8191, 6553, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(Operators, EchoLongerThanTheFileLeavesTheDrySignal) {
-    const auto in = mono("in.wav", impulse(100, 3));
-    ASSERT_TRUE(ReverbWave(context, in, dir.file("out.wav"), 1.0e9f, 0.8f));
-    const auto out = samplesOf("out.wav");
-    ASSERT_EQ(out.size(), 100u);
-    EXPECT_EQ(out[3], 8191);
+TEST_F(Operators, EchoOrReverbLongerThanTheFileLeavesTheDrySignal) {
+    using Effect = bool (*)(RunContext&, const std::string&, const std::string&, float, float);
+    const std::pair<const char*, Effect> effects[] = {{"echo", &EchoWave}, {"reverb", &ReverbWave}};
+    for (const auto& [name, effect] : effects) {
+        SCOPED_TRACE(name);
+        const auto in = mono("in.wav", impulse(100, 3));
+        ASSERT_TRUE(effect(context, in, dir.file("out.wav"), 1.0e9f, 0.8f));
+        const auto out = samplesOf("out.wav");
+        ASSERT_EQ(out.size(), 100u);
+        EXPECT_EQ(out[3], 8191);
+    }
 }
 
 TEST_F(Operators, EffectsSpanManyBlocksAndRingWraps) {
