@@ -46,7 +46,7 @@ std::string commandFailureCause(const std::string& commandLine, const CommandRes
         const std::string where = std::string(" under Config (") + k.field + ")";
         if (program.empty()) return std::string(k.name) + " is not set: set its path" + where;
         if (result.outcome == CommandResult::Outcome::NotStarted) {
-            if (contains(failure, std::strerror(ENOENT))) {
+            if (result.systemError == ENOENT) {
                 return std::string(k.name) + " was not found: set its path" + where;
             }
             return failure + ": check its path" + where;

@@ -17,6 +17,7 @@ struct CommandResult {
     Outcome outcome = Outcome::NotStarted;
     int exitStatus = 0;
     std::string message;  // why it did not start, or was refused, or what a built-in command could not do
+    int systemError = 0;  // the errno of a program that could not be started (ENOENT: no such program)
 
     bool succeeded() const { return outcome == Outcome::Exited && exitStatus == 0; }
 };

@@ -10,7 +10,12 @@
 
 namespace wexlo {
 
-std::string systemReason(int error) { return std::strerror(error); }
+// strerror may share one buffer between threads, and the run's threads report
+// failures; the GNU strerror_r gives the text in a buffer of our own.
+std::string systemReason(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 std::optional<std::string> inputFileProblem(const std::string& path) {
     if (path.empty()) return std::string("no file name was given");

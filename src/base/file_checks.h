@@ -8,7 +8,7 @@
 
 namespace wexlo {
 
-// The system's text for an errno value.
+// The system's text for an errno value; safe from any thread.
 std::string systemReason(int error);
 
 // Why `path` cannot serve as an input, or nothing when it is a regular file

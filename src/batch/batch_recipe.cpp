@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/file_checks.h"
 #include "base/replace_file.h"
 
 namespace wexlo {
@@ -73,7 +74,7 @@ bool writeRecipe(const BatchPlan& plan, const BatchItem& item, const std::string
     std::FILE* stream = file.openStream();
     const bool written = stream != nullptr && std::fwrite(recipe.data(), 1, recipe.size(), stream) == recipe.size();
     if (written && file.commit()) return true;
-    error = "cannot write " + file.path() + ": " + std::strerror(errno);
+    error = "cannot write " + file.path() + ": " + systemReason(errno);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_checks.h"
 #include "batch/batch_recipe.h"
 
 extern char** environ;
@@ -152,7 +153,7 @@ void BatchRunner::start(std::size_t index) {
     auto lock = std::make_unique<OutputLock>();
     const std::string base = plan_.folder + "/" + run.item.name;
     if (!lock->acquire(base)) {
-        if (errno != EWOULDBLOCK) return fail(index, "cannot lock " + base + "_*.wav: " + std::strerror(errno), false);
+        if (errno != EWOULDBLOCK) return fail(index, "cannot lock " + base + "_*.wav: " + systemReason(errno), false);
         // Waited for: once the other run ends, this input is made or skipped.
         if (std::find(told_.begin(), told_.end(), index) == told_.end()) {
             told_.push_back(index);
@@ -163,7 +164,7 @@ void BatchRunner::start(std::size_t index) {
         return;
     }
     const auto recipe = makeRecipe(run.item.input, settings_);
-    if (!recipe) return fail(index, "cannot read " + run.item.input + ": " + std::strerror(errno));
+    if (!recipe) return fail(index, "cannot read " + run.item.input + ": " + systemReason(errno));
     std::string problem;
     // What stands on file is no longer what the folder holds once the run begins.
     removeRecipe(plan_, run.item);
@@ -177,11 +178,11 @@ void BatchRunner::start(std::size_t index) {
     child.recipe = *recipe;
     const std::string log = batchLogPath(plan_, run.item);
     child.log = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (child.log < 0) return fail(index, "cannot write " + log + ": " + std::strerror(errno));
+    if (child.log < 0) return fail(index, "cannot write " + log + ": " + systemReason(errno));
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         ::close(child.log);
-        return fail(index, std::string("cannot start a run: ") + std::strerror(errno));
+        return fail(index, std::string("cannot start a run: ") + systemReason(errno));
     }
     std::vector<std::string> arguments = command_.arguments;
     for (const std::string& argument : {std::string("--stereo"), workspace->input, std::string("-o"),
@@ -195,7 +196,7 @@ void BatchRunner::start(std::size_t index) {
     if (child.pid < 0) {
         ::close(ends[0]);
         ::close(child.log);
-        return fail(index, "cannot start " + command_.program + ": " + std::strerror(spawnError));
+        return fail(index, "cannot start " + command_.program + ": " + systemReason(spawnError));
     }
     child.output = ends[0];
     child.start = std::chrono::steady_clock::now();

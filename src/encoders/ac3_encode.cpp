@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_checks.h"
 #include "base/replace_file.h"
 #include "encoders/ac3_stream.h"
 #include "encoders/channel_inputs.h"
@@ -41,7 +42,7 @@ bool EncodeAc3(const Ac3Job& job, const std::string& progressLabel, std::string&
     ReplaceFile replace(job.outputFile);
     std::FILE* output = replace.openStream();
     if (output == nullptr) {
-        error = "cannot create \"" + job.outputFile + "\": " + std::strerror(errno);
+        error = "cannot create \"" + job.outputFile + "\": " + systemReason(errno);
         return false;
     }
     bool ok;
@@ -54,7 +55,7 @@ bool EncodeAc3(const Ac3Job& job, const std::string& progressLabel, std::string&
     }
     // Closes the stream, and on success gives the file its name; otherwise removes it.
     if (ok && !replace.commit()) {
-        error = "cannot write \"" + job.outputFile + "\": " + std::strerror(errno);
+        error = "cannot write \"" + job.outputFile + "\": " + systemReason(errno);
         ok = false;
     }
     return ok;

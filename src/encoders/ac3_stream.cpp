@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "base/file_checks.h"
+
 namespace wexlo {
 
 namespace {
@@ -130,7 +132,7 @@ bool Ac3Stream::Send(const AVFrame* frame, std::string& error) {
         const int writeErrno = errno;
         av_packet_unref(packet_);
         if (!written) {
-            error = std::string("cannot write the AC3 file: ") + std::strerror(writeErrno);
+            error = std::string("cannot write the AC3 file: ") + systemReason(writeErrno);
             return false;
         }
     }

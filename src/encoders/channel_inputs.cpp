@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_checks.h"
+
 namespace wexlo {
 
 namespace {
@@ -32,7 +34,7 @@ bool ChannelInputs::OpenOne(std::size_t channel, const std::string& path, std::s
     if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
         std::fclose(probe);
     } else {
-        error = "cannot open " + Describe(channel, path) + ": " + std::strerror(errno);
+        error = "cannot open " + Describe(channel, path) + ": " + systemReason(errno);
         return false;
     }
     WaveFile& file = files_[channel];

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/file_checks.h"
+
 namespace wexlo {
 
 namespace {
@@ -149,7 +151,7 @@ bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channe
     const std::string name = "the channel list \"" + path + "\"";
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = "cannot open " + name + ": " + std::strerror(errno);
+        error = "cannot open " + name + ": " + systemReason(errno);
         return false;
     }
     // Six paths fit easily; a bigger file is not a channel list.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/file_checks.h"
 #include "base/replace_file.h"
 #include "join/join_inputs.h"
 #include "join/join_mark.h"
@@ -17,16 +18,6 @@ namespace wexlo {
 namespace {
 
 constexpr std::size_t kBlockFrames = 16384;
-
-bool sameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;
-    // Neither need exist: compare the names as absolute paths.
-    const fs::path left = fs::absolute(a, ec).lexically_normal();
-    const fs::path right = fs::absolute(b, ec).lexically_normal();
-    return !ec && left == right;
-}
 
 // The output keeps the widest kind of the six: floats of the widest float
 // width, else integers of the widest integer width. FLAC holds integers of 16
@@ -137,7 +128,7 @@ JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const s
         done += count;
     }
     if (!writer->finish()) return failed(writer->error());
-    if (!target.commit()) return failed(std::strerror(errno));
+    if (!target.commit()) return failed(systemReason(errno));
     outcome.written = true;
     return outcome;
 }

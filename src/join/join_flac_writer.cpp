@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_checks.h"
 #include "join/join_mark.h"
 #include "join/join_writer.h"
 
@@ -51,7 +52,7 @@ public:
         FLAC__stream_encoder_set_metadata(encoder_, blocks, 1);
 
         file_ = std::fopen(path.c_str(), "w+b");
-        if (file_ == nullptr) return fail(std::string("Couldn't open output file: ") + std::strerror(errno));
+        if (file_ == nullptr) return fail(std::string("Couldn't open output file: ") + systemReason(errno));
         const FLAC__StreamEncoderInitStatus status =
             FLAC__stream_encoder_init_stream(encoder_, &Write, &Seek, &Tell, &Metadata, this);
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {

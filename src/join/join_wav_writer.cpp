@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_checks.h"
 #include "join/join_mark.h"
 #include "join/join_writer.h"
 #include "wav/sample_convert.h"
@@ -54,7 +55,7 @@ public:
     bool finish() override {
         if (!file_.Close()) return fail();
         if (!appendWavJoinMark(path_)) {
-            error_ = std::string("Couldn't write samples: ") + std::strerror(errno);
+            error_ = std::string("Couldn't write samples: ") + systemReason(errno);
             return false;
         }
         return true;

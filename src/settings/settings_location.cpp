@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "settings/project_file.h"
 
@@ -41,7 +42,12 @@ SettingsEnvironment processSettingsEnvironment() {
     // Without HOME (cron, env -i) the user's file is still the user's, not one
     // below whatever folder the program was started in.
     if (environment.home.empty()) {
-        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+        // The reentrant form: getpwuid hands out one shared record.
+        passwd entry{};
+        passwd* user = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user != nullptr &&
+            user->pw_dir != nullptr) {
             environment.home = user->pw_dir;
         }
     }

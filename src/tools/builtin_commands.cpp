@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_checks.h"
 #include "base/replace_file.h"
 
 namespace wexlo {
@@ -98,7 +99,7 @@ int deleteMatching(const std::string& pattern, std::vector<std::string>& problem
         }
         ++matched;
         if (std::remove(path.c_str()) != 0) {
-            problems.push_back("Could not delete " + text + ": " + std::strerror(errno));
+            problems.push_back("Could not delete " + text + ": " + systemReason(errno));
         }
     }
     return matched;
@@ -133,7 +134,7 @@ CommandResult renameFile(const std::vector<std::string>& arguments) {
     const std::string target = (slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + newName;
     if (isFolder(target)) return failed("Could not rename " + source + " to " + newName + ": a folder has that name");
     if (std::rename(source.c_str(), target.c_str()) != 0) {
-        return failed("Could not rename " + source + " to " + newName + ": " + std::strerror(errno));
+        return failed("Could not rename " + source + " to " + newName + ": " + systemReason(errno));
     }
     return done();
 }
@@ -143,13 +144,13 @@ CommandResult renameFile(const std::vector<std::string>& arguments) {
 // name. Empty on success, otherwise the system's reason.
 std::string copyBytes(const std::string& source, const std::string& destination) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) return std::strerror(errno);
+    if (in == nullptr) return systemReason(errno);
     ReplaceFile replace(destination);
     std::FILE* out = replace.openStream();
     if (out == nullptr) {
         const int error = errno;
         std::fclose(in);
-        return std::strerror(error);
+        return systemReason(error);
     }
     std::vector<char> buffer(1 << 16);
     int error = 0;
@@ -166,7 +167,7 @@ std::string copyBytes(const std::string& source, const std::string& destination)
     }
     std::fclose(in);
     if (error == 0 && !replace.commit()) error = errno ? errno : EIO;
-    return error == 0 ? std::string() : std::strerror(error);
+    return error == 0 ? std::string() : systemReason(error);
 }
 
 // Checks shared by copy and move; empty when the two paths may go ahead.
@@ -201,14 +202,14 @@ CommandResult moveFile(const std::vector<std::string>& arguments) {
     const std::string& destination = arguments[2];
     if (std::rename(source.c_str(), destination.c_str()) == 0) return done();
     if (errno != EXDEV) {
-        return failed("Could not move " + source + " to " + destination + ": " + std::strerror(errno));
+        return failed("Could not move " + source + " to " + destination + ": " + systemReason(errno));
     }
     // Another file system: copy, and remove the source only once the copy is complete.
     if (std::string problem = copyBytes(source, destination); !problem.empty()) {
         return failed("Could not move " + source + " to " + destination + ": " + problem);
     }
     if (std::remove(source.c_str()) != 0) {
-        return failed("Moved " + source + " to " + destination + " but could not remove it: " + std::strerror(errno));
+        return failed("Moved " + source + " to " + destination + " but could not remove it: " + systemReason(errno));
     }
     return done();
 }

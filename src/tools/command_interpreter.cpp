@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/file_checks.h"
 #include "tools/builtin_commands.h"
 #include "tools/program_watch.h"
 
@@ -89,8 +90,8 @@ std::vector<char*> childEnvironment() {
     return env;
 }
 
-CommandResult notStarted(const std::string& message) {
-    return {CommandResult::Outcome::NotStarted, 0, message};
+CommandResult notStarted(const std::string& message, int systemError = 0) {
+    return {CommandResult::Outcome::NotStarted, 0, message, systemError};
 }
 
 // The window's watch, which also stops the program when the run's token is set.
@@ -165,7 +166,8 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     if ((watch != nullptr && !openPipe(pipes.error)) ||
         (streams != nullptr && (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipes.input) != 0 ||
                                 !openPipe(pipes.output)))) {
-        return notStarted("Could not start " + program + ": " + std::strerror(errno));
+        const int error = errno;
+        return notStarted("Could not start " + program + ": " + systemReason(error), error);
     }
 
     // The child starts with no blocked signals and SIGPIPE at its default,
@@ -199,7 +201,7 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     for (int* pair : {pipes.error, pipes.input, pipes.output}) {
         if (pair[1] >= 0) ::close(SpawnPipes::take(pair[1]));
     }
-    if (error != 0) return notStarted("Could not start " + program + ": " + std::strerror(error));
+    if (error != 0) return notStarted("Could not start " + program + ": " + systemReason(error), error);
 
     ChildPipes ours;
     ours.error = SpawnPipes::take(pipes.error[0]);
@@ -212,7 +214,9 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     if (watch != nullptr) watch->programStarted(program);
     const WatchedExit exit = waitWatched(child, ours, sources);
     if (watch != nullptr) watch->programEnded();
-    if (exit.waitError != 0) return notStarted("Could not wait for " + program + ": " + std::strerror(exit.waitError));
+    if (exit.waitError != 0) {
+        return notStarted("Could not wait for " + program + ": " + systemReason(exit.waitError), exit.waitError);
+    }
     if (exit.cancelled) return {CommandResult::Outcome::Signalled, SIGTERM, "Cancelled: " + program + " was stopped"};
 
     CommandResult result;

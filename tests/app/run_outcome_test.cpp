@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -105,9 +106,9 @@ TEST(CommandFailureCause, NamesTheProgramAndItsConfigField) {
     state.soxPath = "sox";
     state.ac3Path1 = "/opt/enc";
     const CauseCase cases[] = {
-        {"sox missing", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: No such file or directory"},
+        {"sox missing", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: No such file or directory", ENOENT},
          "SoX was not found: set its path under Config (SOX)"},
-        {"sox not executable", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: Permission denied"},
+        {"sox not executable", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: Permission denied", EACCES},
          "Could not start sox: Permission denied: check its path under Config (SOX)"},
         {"sox failed", {CommandResult::Outcome::Exited, 2, ""}, "sox ended with exit status 2: see the log above"},
     };
@@ -116,7 +117,8 @@ TEST(CommandFailureCause, NamesTheProgramAndItsConfigField) {
         EXPECT_EQ(commandFailureCause("\"sox\" \"a.wav\" \"b.wav\" lowpass 120", c.result, state), c.cause);
     }
     EXPECT_EQ(commandFailureCause("\"/opt/enc\" /Lf\"a.wav\"", {CommandResult::Outcome::NotStarted, 0,
-                                                                 "Could not start /opt/enc: No such file or directory"},
+                                                                 "Could not start /opt/enc: No such file or directory",
+                                                                 ENOENT},
                                   state),
               "The first AC3 program was not found: set its path under Config (AC3 1)");
 }

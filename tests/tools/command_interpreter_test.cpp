@@ -145,18 +145,20 @@ TEST_F(InterpreterRun, ReportsAProgramThatCannotStart) {
         const char* name;
         std::string line;
         std::string messagePart;
+        int systemError;  // what the run's watch tells "not found" by
     } cases[] = {
-        {"missing path", quoted(missing) + " \"x\"", missing + ": " + std::strerror(ENOENT)},
-        {"bare name not on the path", "wexlo-no-such-program x", std::strerror(ENOENT)},
-        {"empty program path", "\"\" \"x\"", "no program path"},
-        {"empty line", "", "empty"},
-        {"prefix and nothing else", "cmd.exe /c", "empty"},
+        {"missing path", quoted(missing) + " \"x\"", missing + ": " + std::strerror(ENOENT), ENOENT},
+        {"bare name not on the path", "wexlo-no-such-program x", std::strerror(ENOENT), ENOENT},
+        {"empty program path", "\"\" \"x\"", "no program path", 0},
+        {"empty line", "", "empty", 0},
+        {"prefix and nothing else", "cmd.exe /c", "empty", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandResult result = interpreter.run(c.line);
         EXPECT_EQ(result.outcome, Outcome::NotStarted);
         EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+        EXPECT_EQ(result.systemError, c.systemError);
     }
 }
 
