@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "base/interrupts.h"
@@ -46,6 +47,17 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
         result.error = files.right + ": sample rate " + std::to_string(inputs[1].sampleRate()) + " differs from " +
                        std::to_string(rate) + " of " + files.left;
         return result;
+    }
+
+    // An output over an input would be emptied before it was read.
+    for (const auto& output : files.outputs) {
+        std::error_code error;
+        for (const std::string* input : inputPaths) {
+            if (output == *input || std::filesystem::equivalent(output, *input, error)) {
+                result.error = output + ": an output of the separation may not be one of its inputs";
+                return result;
+            }
+        }
     }
 
     std::array<WaveFile, kStreamCount> outputs;

@@ -130,6 +130,13 @@ TEST(SeparationFiles, FailuresNameTheFileAndLeaveNoOutputs) {
              f.outputs[kAmbienceLeft] = dir.file("gone/$AL.wav");
          },
          "gone"},
+        {"an output over an input",
+         [](const TempDir&, SeparationFiles& f) {
+             makeMono(f.left, 48000);
+             makeMono(f.right, 48000);
+             f.outputs[kLowBand] = f.right;
+         },
+         "in_R.wav"},
         {"a directory as input",
          [](const TempDir& dir, SeparationFiles& f) {
              makeMono(f.right, 48000);
@@ -143,11 +150,31 @@ TEST(SeparationFiles, FailuresNameTheFileAndLeaveNoOutputs) {
         TempDir dir;
         SeparationFiles files = filesIn(dir);
         c.prepare(dir, files);
+        const auto sizeOf = [](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::file_size(path, error);
+        };
+        const auto rightSize = sizeOf(files.right);
         const SeparationResult result = WriteSeparation(files);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find(c.mentions), std::string::npos) << result.error;
-        for (const auto& output : files.outputs) EXPECT_FALSE(std::filesystem::exists(output)) << output;
+        for (const auto& output : files.outputs) {
+            if (output != files.left && output != files.right) {
+                EXPECT_FALSE(std::filesystem::exists(output)) << output;
+            }
+        }
+        EXPECT_EQ(sizeOf(files.right), rightSize);  // the input is as it was
     }
+}
+
+TEST(SeparationFiles, EmptyInputsGiveEmptyStreams) {
+    TempDir dir;
+    const SeparationFiles files = filesIn(dir);
+    writeWave(files.left, WaveFormat::Pcm(16, 1, 48000), {});
+    writeWave(files.right, WaveFormat::Pcm(16, 1, 48000), {});
+    const SeparationResult result = WriteSeparation(files);
+    ASSERT_TRUE(result.ok) << result.error;
+    for (const auto& output : files.outputs) EXPECT_TRUE(readWave(output).empty()) << output;
 }
 
 TEST(SeparationFiles, CancelledRunLeavesNoOutputs) {
