@@ -28,8 +28,8 @@ std::size_t frameSizeFor(std::uint32_t sampleRate) {
 }
 
 constexpr double kSmoothingSeconds = 0.1;  // time constant of the spectra
-constexpr double kLowPassHz = 120.0;        // the low band's gain is one half here
-constexpr double kLowTransitionHz = 60.0;   // raised-cosine width around it
+constexpr double kLowPassHz = 100.0;        // the low band's gain is one half here
+constexpr double kLowTransitionHz = 40.0;   // raised-cosine width around it: none from 120 Hz on
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 //   CE  the centre: what both channels carry alike and in phase
 //   DL, DR  the direct sound of each side without the centre
 //   AL, AR  the ambience of each side: what the two channels do not share
-//   LO  FL + FR below about 120 Hz, split with zero phase
+//   LO  FL + FR below 120 Hz (full up to 80 Hz, nothing from 120 Hz on),
+//       split with zero phase
 // In every sample FL = DL + CE + AL and FR = DR + CE + AR within float
 // rounding: DL, DR, AL and AR are formed by subtraction in the time domain
 // from the resynthesised direct parts and centre, not by masks of their own.
