@@ -27,6 +27,7 @@ std::size_t frameSizeFor(std::uint32_t sampleRate) {
     return size;
 }
 
+constexpr std::size_t kOverlap = 2;  // frames over each sample: the hop is the frame over this
 constexpr double kSmoothingSeconds = 0.1;  // time constant of the spectra
 constexpr double kLowPassHz = 100.0;        // the low band's gain is one half here
 constexpr double kLowTransitionHz = 40.0;   // raised-cosine width around it: none from 120 Hz on
@@ -63,14 +64,14 @@ struct Separator::Fft {
 
 Separator::Separator(std::uint32_t sampleRate)
     : frameSize_(frameSizeFor(sampleRate)),
-      hop_(frameSize_ / 4),
+      hop_(frameSize_ / kOverlap),
       bins_(frameSize_ / 2 + 1),
-      smoothing_(std::exp(-static_cast<double>(frameSize_ / 4) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
+      smoothing_(std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
       window_(frameSize_),
       lowGain_(bins_),
-      filled_(frameSize_ - frameSize_ / 4),
+      filled_(frameSize_ - frameSize_ / kOverlap),
       statistics_(bins_ * 4, 0.0),
-      framePosition_(-static_cast<std::int64_t>(frameSize_ - frameSize_ / 4)),
+      framePosition_(-static_cast<std::int64_t>(frameSize_ - frameSize_ / kOverlap)),
       fft_(std::make_unique<Fft>(frameSize_)) {
     for (std::size_t i = 0; i < frameSize_; ++i) {
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(frameSize_);
@@ -82,8 +83,8 @@ Separator::Separator(std::uint32_t sampleRate)
         const double x = (f - (kLowPassHz - kLowTransitionHz / 2)) / kLowTransitionHz;
         lowGain_[k] = x <= 0 ? 1.0f : x >= 1 ? 0.0f : static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * x));
     }
-    // The frame before the first sample starts as silence: the first output
-    // sample then already has all four overlapping frames behind it.
+    // The frames before the first sample start as silence: the first output
+    // sample then already has all its overlapping frames behind it.
     for (auto& channel : input_) channel.assign(frameSize_, 0.0f);
     for (auto& sum : sums_) sum.assign(frameSize_, 0.0f);
 }
@@ -172,9 +173,9 @@ void Separator::ProcessFrame() {
     }
 
     // Resynthesis: inverse transform, synthesis window, overlap-add. The two
-    // windows multiply to a Hann window, whose copies a quarter frame apart sum
-    // to 2; FFTW's inverse leaves a factor of the frame size.
-    const float scale = 1.0f / (2.0f * static_cast<float>(frameSize_));
+    // windows multiply to a Hann window, whose copies a hop apart sum to
+    // kOverlap / 2; FFTW's inverse leaves a factor of the frame size.
+    const float scale = 2.0f / (static_cast<float>(kOverlap) * static_cast<float>(frameSize_));
     for (std::size_t o = 0; o < spectra.size(); ++o) {
         for (std::size_t k = 0; k < bins_; ++k) {
             fft.out[k][0] = spectra[o][k].real();

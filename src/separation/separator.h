@@ -10,8 +10,8 @@
 // rounding: DL, DR, AL and AR are formed by subtraction in the time domain
 // from the resynthesised direct parts and centre, not by masks of their own.
 //
-// A short-time Fourier analysis with square-root Hann windows at a quarter
-// frame hop (their products sum to a constant, so the resynthesis is exact);
+// A short-time Fourier analysis with square-root Hann windows at a half
+// frame hop (their products sum to one, so the resynthesis is exact);
 // per bin, the auto- and cross-spectra are smoothed over time (one pole) and
 // frequency (seven bins) before the masks of bin_masks.h are taken from them.
 // Memory is a few frames whatever the length; the output depends only on the

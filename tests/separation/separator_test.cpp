@@ -150,7 +150,7 @@ TEST(Separator, ImpulseInTheCentrePeaksAtItsOwnSample) {
 }
 
 TEST(Separator, EveryStreamIsAsLongAsTheInput) {
-    for (std::size_t count : {0, 1, 511, 512, 1536, 2048, 2049, 48001}) {
+    for (std::size_t count : {0, 1, 1023, 1024, 1025, 2048, 2049, 48001}) {
         SCOPED_TRACE(count);
         const auto left = noise(count, 3);
         const auto right = noise(count, 4);
@@ -167,7 +167,7 @@ TEST(Separator, EveryStreamIsAsLongAsTheInput) {
 TEST(Separator, SameBitsForEveryBlockSizeAndEveryRun) {
     const Mix mix = busyMix(30011, kRate);
     const Streams reference = separate(mix.left, mix.right, kRate, mix.left.size());
-    for (std::size_t block : {1, 7, 511, 512, 513, 4096}) {
+    for (std::size_t block : {1, 7, 1023, 1024, 1025, 4096}) {
         SCOPED_TRACE(block);
         const Streams s = separate(mix.left, mix.right, kRate, block);
         for (std::size_t k = 0; k < kStreamCount; ++k) EXPECT_EQ(s[k], reference[k]) << kStreamNames[k];
