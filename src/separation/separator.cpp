@@ -127,7 +127,13 @@ void Separator::Finish(Streams& out) {
 void Separator::ProcessFrame() {
     Fft& fft = *fft_;
     for (std::size_t c = 0; c < 2; ++c) {
-        for (std::size_t i = 0; i < frameSize_; ++i) fft.time[i] = input_[c][i] * window_[i];
+        // A sample that is not a number (a float file can hold one) is silence
+        // to the analysis: in the smoothed spectra it would stay for good. It
+        // still reaches the ambience, which is formed from the input itself.
+        for (std::size_t i = 0; i < frameSize_; ++i) {
+            const float v = input_[c][i] * window_[i];
+            fft.time[i] = std::isfinite(v) ? v : 0.0f;
+        }
         fftwf_execute_dft_r2c(fft.forward, fft.time, fft.spectra[c]);
     }
     const fftwf_complex* l = fft.spectra[0];

@@ -133,6 +133,31 @@ TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
     }
 }
 
+TEST(Separator, SampleThatIsNotANumberStaysInItsOwnSample) {
+    const std::size_t count = 3 * kRate;
+    const std::size_t at = kRate / 2;
+    auto centre = sine(count, 440.0, kRate, 0.5f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        auto left = centre;
+        left[at] = bad;
+        const Streams s = separate(left, centre, kRate);
+        for (Stream k : {kCentre, kDirectLeft, kDirectRight, kAmbienceRight, kLowBand}) {
+            for (float v : s[k]) ASSERT_TRUE(std::isfinite(v)) << kStreamNames[k];
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != at) {
+                ASSERT_TRUE(std::isfinite(s[kAmbienceLeft][i])) << i;
+            }
+        }
+        // A second later the centre is found again.
+        double worst = 0;
+        for (std::size_t i = count - kRate; i < count; ++i)
+            worst = std::max(worst, std::fabs(double(s[kCentre][i]) - centre[i]));
+        EXPECT_LT(worst, 1e-4);
+    }
+}
+
 TEST(Separator, ImpulseInTheCentrePeaksAtItsOwnSample) {
     const std::size_t count = 10000;
     for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{777}, std::size_t{5000}, count - 1}) {
