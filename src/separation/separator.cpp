@@ -149,6 +149,9 @@ void Separator::ProcessFrame() {
         s[1] = keep * s[1] + take * (rr * rr + ri * ri);
         s[2] = keep * s[2] + take * (lr * rr + li * ri);  // Re(L conj R)
         s[3] = keep * s[3] + take * (li * rr - lr * ri);  // Im(L conj R)
+        // Samples near the float limit overflow the transform; what they left
+        // in the spectra is forgotten, or it would stay for good.
+        if (!std::isfinite(s[0] + s[1] + s[2] + s[3])) std::fill_n(s, 4, 0.0);
     }
 
     // Masks from the spectra smoothed over frequency as well (a triangle seven bins wide,

@@ -158,6 +158,21 @@ TEST(Separator, SampleThatIsNotANumberStaysInItsOwnSample) {
     }
 }
 
+TEST(Separator, BurstAtTheFloatLimitIsForgottenASecondLater) {
+    const std::size_t count = 3 * kRate;
+    const auto centre = sine(count, 440.0, kRate, 0.5f);
+    auto left = centre;
+    auto right = centre;
+    for (std::size_t i = kRate / 2; i < kRate / 2 + 2000; ++i) left[i] = right[i] = std::numeric_limits<float>::max();
+    const Streams s = separate(left, right, kRate);
+    double worst = 0;
+    for (std::size_t i = count - kRate; i < count; ++i) {
+        for (const auto& stream : s) ASSERT_TRUE(std::isfinite(stream[i])) << i;
+        worst = std::max(worst, std::fabs(double(s[kCentre][i]) - centre[i]));
+    }
+    EXPECT_LT(worst, 1e-4);
+}
+
 TEST(Separator, ImpulseInTheCentrePeaksAtItsOwnSample) {
     const std::size_t count = 10000;
     for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{777}, std::size_t{5000}, count - 1}) {
