@@ -22,6 +22,7 @@ allowed() {
     report)   may="base wav" ;;
     batch)    may="base project wav" ;;
     join)     may="base project wav" ;;
+    separation) may="base wav" ;;
     cli)      may="base project tools wav ops formula settings app report batch join" ;;
     toolkit)  may="base" ;;
     res)      may="toolkit" ;;
