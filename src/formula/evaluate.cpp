@@ -62,28 +62,22 @@ bool evaluateFileByFile(RunContext& context, const std::string& polish, float op
                         const std::string& channelTag, ChannelOutcomes* outcomes) {
     ProjectState& state = context.state;
     const WindowFields& fields = context.fields;
-    const std::string text = polish + " ";
     std::vector<Entry> stack;
-    int k = 0;
+    std::size_t k = 0;
     bool channelFileMade = false;
 
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (startsNumber(c) || startsName(c)) {
-            const std::size_t end = text.find(' ', at);
-            std::string token = text.substr(at, end - at);
-            if (outcomes != nullptr && !primedOperandUsable(context, token, *outcomes)) return false;
-            auto path = startsName(c) ? operandFile(token, fields) : std::nullopt;
-            stack.push_back({std::move(token), std::move(path)});
-            at = end;
+    for (PolishToken& token : readPolish(polish)) {
+        if (!token.isOperator()) {
+            if (outcomes != nullptr && !primedOperandUsable(context, token.text, *outcomes)) return false;
+            auto path = token.isName() ? operandFile(token.text, fields) : std::nullopt;
+            stack.push_back({std::move(token.text), std::move(path)});
             continue;
         }
-        const OperatorInfo* info = findOperator(c);
-        if (info == nullptr) continue;  // blanks, and tokens of characters outside the formula alphabet
+        const OperatorInfo* info = token.info;
 
         if (stack.size() < 2) {
             // The rest of the formula cannot be trusted: abandon it.
-            context.messages.showError("Wrong formula: " + formulaForMessage(text));
+            context.messages.showError("Wrong formula: " + formulaForMessage(polish + " "));
             return false;
         }
         const Entry& left = stack[stack.size() - 2];
@@ -98,12 +92,9 @@ bool evaluateFileByFile(RunContext& context, const std::string& polish, float op
 
         if (context.cancelled()) return false;
         ++k;
-        const double start = state.channelProgressStart;
-        state.stepProgressEnd =
-            static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) * k / operatorCount);
+        setStepProgressEnd(state, k, operatorCount);
         const bool last = static_cast<float>(k) == operatorCount;
-        const std::string output = last ? stripExtension(fields.outputPath) + channelTag + ".wav"
-                                        : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
+        const std::string output = operationOutput(context, channelTag, k, last);
 
         const float number = info->right == OperandKind::Number ? parseFormulaNumber(right.text) : 0.0f;
         const bool done = info->run(context, {*left.path, right.path ? &*right.path : nullptr, right.text, number, output});

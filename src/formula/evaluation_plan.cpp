@@ -12,9 +12,18 @@
 
 namespace wexlo {
 
-// Reads the text as the file-by-file evaluation does, token by token, and
-// gives up wherever that evaluation would log a failure or carry out an
-// operation whose result nothing uses.
+std::string operationOutput(const RunContext& context, const std::string& channelTag, std::size_t k, bool last) {
+    return last ? stripExtension(context.fields.outputPath) + channelTag + ".wav"
+                : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
+}
+
+// In double, over the float positions the log shows, as the bar has always computed it.
+void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount) {
+    const double start = state.channelProgressStart;
+    state.stepProgressEnd = static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) *
+                                                          static_cast<int>(k) / operatorCount);
+}
+
 RingMemory ringMemoryOf(const EvaluationPlan& plan) {
     // What the formula reads: every file operand that is no result of the plan.
     std::set<std::string> files;
@@ -53,7 +62,6 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
                                              std::uint64_t memoryBudget) {
     std::optional<ChannelOutcomes> seen;  // the "from before this run" lines already planned
     if (outcomes != nullptr) seen = *outcomes;
-    const std::string text = polish + " ";
     EvaluationPlan plan;
     std::vector<PlannedOperand> stack;
     std::vector<std::string> linesBefore;
@@ -61,14 +69,14 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
     std::vector<bool> used;
     bool lastDone = false;
 
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (startsNumber(c) || startsName(c)) {
+    // Read as the file-by-file evaluation reads it; gives up wherever that
+    // evaluation would log a failure or carry out an operation whose result
+    // nothing uses.
+    for (PolishToken& token : readPolish(polish)) {
+        if (!token.isOperator()) {
             if (lastDone) return std::nullopt;
-            const std::size_t end = text.find(' ', at);
-            std::string token = text.substr(at, end - at);
             if (seen) {
-                const PrimedOperandCheck check = checkPrimedOperand(context.fields, token, *seen);
+                const PrimedOperandCheck check = checkPrimedOperand(context.fields, token.text, *seen);
                 if (!check.usable) return std::nullopt;
                 if (check.announces) {
                     linesBefore.push_back(*check.line);
@@ -76,13 +84,11 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
                     seen->announced[*check.announces] = true;
                 }
             }
-            auto path = startsName(c) ? operandFile(token, context.fields) : std::nullopt;
-            stack.push_back({std::move(token), std::move(path), std::nullopt});
-            at = end;
+            auto path = token.isName() ? operandFile(token.text, context.fields) : std::nullopt;
+            stack.push_back({std::move(token.text), std::move(path), std::nullopt});
             continue;
         }
-        const OperatorInfo* info = findOperator(c);
-        if (info == nullptr) continue;
+        const OperatorInfo* info = token.info;
         if (lastDone || stack.size() < 2) return std::nullopt;
 
         PlannedOperation operation;
@@ -101,8 +107,7 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
         const std::size_t k = plan.operations.size() + 1;
         if (k > kMostOperationsInMemory) return std::nullopt;
         lastDone = static_cast<float>(k) == operatorCount;
-        operation.output = lastDone ? stripExtension(context.fields.outputPath) + channelTag + ".wav"
-                                    : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
+        operation.output = operationOutput(context, channelTag, k, lastDone);
         if (info->right == OperandKind::Number) operation.number = parseFormulaNumber(operation.right.text);
         operation.linesBefore = std::exchange(linesBefore, {});
         operation.announces = std::exchange(announces, {});

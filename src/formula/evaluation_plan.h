@@ -16,9 +16,13 @@ namespace wexlo {
 
 struct ChannelOutcomes;
 
-// How a token of a Polish text starts: a number, or a name.
-inline bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-inline bool startsName(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The file operation k (from 1) of a channel writes: the channel file for the
+// last operation, a temporary file otherwise.
+std::string operationOutput(const RunContext& context, const std::string& channelTag, std::size_t k, bool last);
+
+// Sets where the progress bar stands once operation k (from 1) of
+// `operatorCount` has ended, from where the channel's operations stand now.
+void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount);
 
 struct PlannedOperand {
     std::string text;                 // as the formula writes it (for a result: its left operand's)

@@ -19,9 +19,6 @@ public:
     std::optional<std::string> pickSaveFile(const FileDialogOptions&) override { return std::nullopt; }
 };
 
-bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-
 std::string position(std::size_t at) { return " at position " + std::to_string(at + 1); }
 
 std::string parenthesisProblem(const std::string& formula) {
@@ -60,14 +57,12 @@ std::string numberProblem(const std::string& number, std::size_t at) {
 std::string characterProblem(const std::string& formula) {
     for (std::size_t at = 0; at < formula.size(); ++at) {
         const char c = formula[at];
-        if (isNameStart(c)) {
-            while (at + 1 < formula.size() && !endsOperand(formula[at + 1])) ++at;
-        } else if (isNumberChar(c)) {
-            const std::size_t start = at;
-            while (at + 1 < formula.size() && isNumberChar(formula[at + 1])) ++at;
-            if (auto problem = numberProblem(formula.substr(start, at + 1 - start), start); !problem.empty()) {
-                return problem;
+        if (startsName(c) || startsNumber(c)) {
+            const std::size_t end = operandEnd(formula, at);
+            if (startsNumber(c)) {
+                if (auto problem = numberProblem(formula.substr(at, end - at), at); !problem.empty()) return problem;
             }
+            at = end - 1;
         } else if (c != '(' && c != ')' && findOperator(c) == nullptr) {
             const std::string shown = c == ' ' ? std::string("blank") : "\"" + std::string(1, c) + "\"";
             return "Unexpected " + shown + position(at) + ": operators are + - * ~ ^ @ &";
@@ -90,20 +85,14 @@ std::string stackProblem(const std::string& polish) {
     // Any non-empty path will do: only whether a name stands for a file matters.
     WindowFields fields;
     fields.inputFL = fields.inputFR = fields.outputPath = "x";
-    const std::string text = polish + " ";
     std::vector<Operand> stack;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (isNameStart(c) || isNumberChar(c)) {
-            const std::size_t end = text.find(' ', at);
-            std::string token = text.substr(at, end - at);
-            const bool file = isNameStart(c) && operandFile(token, fields).has_value();
-            stack.push_back({std::move(token), file});
-            at = end;
+    for (const PolishToken& token : readPolish(polish)) {
+        if (!token.isOperator()) {
+            stack.push_back({token.text, token.isName() && operandFile(token.text, fields).has_value()});
             continue;
         }
-        const OperatorInfo* info = findOperator(c);
-        if (info == nullptr) continue;
+        const OperatorInfo* info = token.info;
+        const char c = info->symbol;
         const std::string symbol(1, c);
         if (stack.size() < 2) return "The operator " + symbol + " has nothing to work on";
         const Operand right = stack.back();
@@ -111,7 +100,7 @@ std::string stackProblem(const std::string& polish) {
         Operand& left = stack.back();
         if (!left.file) return namesNothing(left);
         if (info->right == OperandKind::File && !right.file) return namesNothing(right);
-        if (info->right == OperandKind::Number && !isNumberChar(right.text[0])) {
+        if (info->right == OperandKind::Number && !startsNumber(right.text[0])) {
             return "The operator " + symbol + " needs a number after it, not \"" + right.text + "\"";
         }
         left = {left.text + symbol + right.text, true};

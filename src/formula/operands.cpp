@@ -1,10 +1,9 @@
 #include "formula/operands.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "base/paths.h"
-#include "formula/evaluation_plan.h"
+#include "formula/operator_table.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -45,12 +44,8 @@ PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::str
 
 std::array<bool, 6> primedOperandsIn(const std::string& polish) {
     std::array<bool, 6> used{};
-    for (std::size_t at = 0; at < polish.size(); ++at) {
-        if (!startsNumber(polish[at]) && !startsName(polish[at])) continue;
-        const std::size_t end = std::min(polish.find(' ', at), polish.size());
-        const std::string token = polish.substr(at, end - at);
-        for (std::size_t c = 0; c < kChannels.size(); ++c) used[c] = used[c] || token == kChannels[c].primed;
-        at = end;
+    for (const PolishToken& token : readPolish(polish)) {
+        for (std::size_t c = 0; c < kChannels.size(); ++c) used[c] = used[c] || token.text == kChannels[c].primed;
     }
     return used;
 }

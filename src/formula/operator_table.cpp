@@ -1,5 +1,6 @@
 #include "formula/operator_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ops/low_pass.h"
@@ -45,5 +46,30 @@ const OperatorInfo* findOperator(char symbol) {
 }
 
 bool endsOperand(char c) { return c == '(' || c == ')' || findOperator(c) != nullptr; }
+
+std::size_t operandEnd(const std::string& formula, std::size_t at) {
+    std::size_t end = at + 1;
+    if (startsName(formula[at])) {
+        while (end < formula.size() && !endsOperand(formula[end])) ++end;
+    } else {
+        while (end < formula.size() && startsNumber(formula[end])) ++end;
+    }
+    return end;
+}
+
+std::vector<PolishToken> readPolish(const std::string& polish) {
+    std::vector<PolishToken> tokens;
+    for (std::size_t at = 0; at < polish.size(); ++at) {
+        const char c = polish[at];
+        if (startsNumber(c) || startsName(c)) {
+            const std::size_t end = std::min(polish.find(' ', at), polish.size());
+            tokens.push_back({polish.substr(at, end - at), nullptr});
+            at = end;
+        } else if (const OperatorInfo* info = findOperator(c)) {
+            tokens.push_back({{}, info});
+        }
+    }
+    return tokens;
+}
 
 }  // namespace wexlo

@@ -4,7 +4,9 @@
 // operation that carries it out. The conversion and the evaluation both read
 // it; a new operator is one row here and one file in ops/.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ops/stream_frame.h"
 #include "project/run_context.h"
@@ -39,7 +41,31 @@ struct OperatorInfo {
 // The row of `symbol`, nullptr for a character that is no operator.
 const OperatorInfo* findOperator(char symbol);
 
-// Names end at an operator or a parenthesis.
+// Whether the operation can only be carried out through files of its own
+// (it has no job): such an operation starts an outside program.
+inline bool needsFiles(const OperatorInfo& info) { return info.job == nullptr; }
+
+// The character classes of a formula. An operand is a number (digits, full
+// stops and commas) or a name (a letter or a prime, then anything up to an
+// operator or a parenthesis); every other character is an operator token.
+inline bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+inline bool startsName(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool endsOperand(char c);
+
+// Where the operand that starts at `at` of a formula ends (one past its last character).
+std::size_t operandEnd(const std::string& formula, std::size_t at);
+
+// One token of a Polish text: an operand as written, or an operator.
+struct PolishToken {
+    std::string text;                     // the operand; empty for an operator
+    const OperatorInfo* info = nullptr;   // the operator; nullptr for an operand
+    bool isOperator() const { return info != nullptr; }
+    bool isName() const { return info == nullptr && startsName(text[0]); }
+};
+
+// The tokens of a Polish text, in order. An operand runs up to the next
+// blank; blanks and characters that are no operator between operands are
+// skipped, as the evaluation passes them by.
+std::vector<PolishToken> readPolish(const std::string& polish);
 
 }  // namespace wexlo

@@ -8,12 +8,6 @@
 namespace wexlo {
 namespace {
 
-bool isNameStart(unsigned char c) {
-    return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-
 struct PendingOperator {
     char symbol;
     int weight;
@@ -44,15 +38,8 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
     const std::size_t length = formula.size();
     for (std::size_t at = 0; at < length; ++at) {
         const char c = formula[at];
-        const auto u = static_cast<unsigned char>(c);
-        if (isNameStart(u)) {
-            std::size_t end = at;
-            while (end < length && !endsOperand(formula[end])) ++end;
-            polish.append(formula, at, end - at).push_back(' ');
-            at = end - 1;
-        } else if (isNumberChar(u)) {
-            std::size_t end = at;
-            while (end < length && isNumberChar(static_cast<unsigned char>(formula[end]))) ++end;
+        if (startsName(c) || startsNumber(c)) {
+            const std::size_t end = operandEnd(formula, at);
             polish.append(formula, at, end - at).push_back(' ');
             at = end - 1;
         } else if (c == '(') {
