@@ -65,7 +65,7 @@ std::string characterProblem(const std::string& formula) {
             at = end - 1;
         } else if (c != '(' && c != ')' && findOperator(c) == nullptr) {
             const std::string shown = c == ' ' ? std::string("blank") : "\"" + std::string(1, c) + "\"";
-            return "Unexpected " + shown + position(at) + ": operators are + - * ~ ^ @ &";
+            return "Unexpected " + shown + position(at) + ": operators are " + operatorSymbols();
         }
     }
     return {};

@@ -38,6 +38,15 @@ constexpr std::array<OperatorInfo, 7> kOperators{{
 
 }  // namespace
 
+std::string operatorSymbols() {
+    std::string symbols;
+    for (const OperatorInfo& info : kOperators) {
+        if (!symbols.empty()) symbols += ' ';
+        symbols += info.symbol;
+    }
+    return symbols;
+}
+
 const OperatorInfo* findOperator(char symbol) {
     for (const OperatorInfo& info : kOperators) {
         if (info.symbol == symbol) return &info;
@@ -70,6 +79,13 @@ std::vector<PolishToken> readPolish(const std::string& polish) {
         }
     }
     return tokens;
+}
+
+bool anyOperationNeedsFiles(const std::string& polish) {
+    for (const PolishToken& token : readPolish(polish)) {
+        if (token.isOperator() && needsFiles(*token.info)) return true;
+    }
+    return false;
 }
 
 }  // namespace wexlo

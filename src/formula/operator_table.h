@@ -38,6 +38,9 @@ struct OperatorInfo {
     StreamJob (*job)(const OperatorStep& step);
 };
 
+// The operators' symbols in the table's order, blank between them ("+ - * ...").
+std::string operatorSymbols();
+
 // The row of `symbol`, nullptr for a character that is no operator.
 const OperatorInfo* findOperator(char symbol);
 
@@ -67,5 +70,8 @@ struct PolishToken {
 // blank; blanks and characters that are no operator between operands are
 // skipped, as the evaluation passes them by.
 std::vector<PolishToken> readPolish(const std::string& polish);
+
+// Whether a Polish text has an operation that needs files of its own.
+bool anyOperationNeedsFiles(const std::string& polish);
 
 }  // namespace wexlo

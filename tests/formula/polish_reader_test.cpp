@@ -58,5 +58,12 @@ TEST(OperatorTable, OnlyTheLowPassNeedsFilesOfItsOwn) {
     }
 }
 
+TEST(OperatorTable, FindsOperationsThatNeedFilesByTheirOperatorOnly) {
+    EXPECT_TRUE(anyOperationNeedsFiles("FC' 120  ~"));
+    EXPECT_TRUE(anyOperationNeedsFiles("FL FR  +120  ~0.5  *"));
+    EXPECT_FALSE(anyOperationNeedsFiles("FL FR  +0.7  *"));
+    EXPECT_FALSE(anyOperationNeedsFiles(""));
+}
+
 }  // namespace
 }  // namespace wexlo
