@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "formula/evaluate.h"
 #include "formula/operands.h"
+#include "formula/polish.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -57,9 +58,8 @@ RingMemory ringMemoryOf(const EvaluationPlan& plan) {
     return memory;
 }
 
-std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
-                                             const std::string& channelTag, const ChannelOutcomes* outcomes,
-                                             std::uint64_t memoryBudget) {
+EvaluationPlan planFormula(const RunContext& context, const std::string& polish, float operatorCount,
+                           const std::string& channelTag, const ChannelOutcomes* outcomes, std::uint64_t memoryBudget) {
     std::optional<ChannelOutcomes> seen;  // the "from before this run" lines already planned
     if (outcomes != nullptr) seen = *outcomes;
     EvaluationPlan plan;
@@ -68,16 +68,15 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
     std::vector<std::size_t> announces;
     std::vector<bool> used;
     bool lastDone = false;
+    bool plain = true;  // may still be carried out in memory
 
-    // Read as the file-by-file evaluation reads it; gives up wherever that
-    // evaluation would log a failure or carry out an operation whose result
-    // nothing uses.
     for (PolishToken& token : readPolish(polish)) {
         if (!token.isOperator()) {
-            if (lastDone) return std::nullopt;
-            if (seen) {
+            plan.steps.push_back({PlanStep::Kind::Operand, token.text});
+            if (lastDone) plain = false;
+            if (seen && plain) {
                 const PrimedOperandCheck check = checkPrimedOperand(context.fields, token.text, *seen);
-                if (!check.usable) return std::nullopt;
+                if (!check.usable) plain = false;
                 if (check.announces) {
                     linesBefore.push_back(*check.line);
                     announces.push_back(*check.announces);
@@ -89,25 +88,39 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
             continue;
         }
         const OperatorInfo* info = token.info;
-        if (lastDone || stack.size() < 2) return std::nullopt;
+        if (lastDone) plain = false;
+        if (stack.size() < 2) {
+            // The rest of the formula cannot be trusted: it is abandoned.
+            plan.steps.push_back({PlanStep::Kind::Error, "Wrong formula: " + formulaForMessage(polish + " ")});
+            break;
+        }
 
         PlannedOperation operation;
         operation.info = info;
         operation.left = stack[stack.size() - 2];
         operation.right = stack.back();
         const bool rightIsFile = info->right == OperandKind::File;
+        std::optional<std::string> noFile;
         for (const PlannedOperand* operand : {&operation.left, &operation.right}) {
             const bool isFileOperand = operand == &operation.left || rightIsFile;
-            if (isFileOperand && (!operand->path || operand->path->empty())) return std::nullopt;
+            if (isFileOperand && (!operand->path || operand->path->empty())) {
+                noFile = "Operand \"" + operand->text + "\" names no file";
+                break;
+            }
             // A result taken as a number or a cut-off is made and never read.
-            if (!isFileOperand && operand->result) return std::nullopt;
+            if (!isFileOperand && operand->result) plain = false;
             if (operand->result) used[*operand->result] = true;
+        }
+        if (noFile) {
+            plan.steps.push_back({PlanStep::Kind::LogLine, *noFile});
+            break;
         }
 
         const std::size_t k = plan.operations.size() + 1;
-        if (k > kMostOperationsInMemory) return std::nullopt;
-        lastDone = static_cast<float>(k) == operatorCount;
-        operation.output = operationOutput(context, channelTag, k, lastDone);
+        if (k > kMostOperationsInMemory) plain = false;
+        const bool last = static_cast<float>(k) == operatorCount;
+        lastDone = lastDone || last;
+        operation.output = operationOutput(context, channelTag, k, last);
         if (info->right == OperandKind::Number) operation.number = parseFormulaNumber(operation.right.text);
         operation.linesBefore = std::exchange(linesBefore, {});
         operation.announces = std::exchange(announces, {});
@@ -116,16 +129,30 @@ std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const st
         result.path = operation.output;
         result.result = k - 1;
         stack.pop_back();
+        plan.steps.push_back({PlanStep::Kind::Operation, {}, k - 1});
         plan.operations.push_back(std::move(operation));
         used.push_back(false);
     }
-    if (!lastDone) return std::nullopt;
-    used.back() = true;
-    for (bool isUsed : used) {
-        if (!isUsed) return std::nullopt;
+    const bool failed = !plan.steps.empty() && (plan.steps.back().kind == PlanStep::Kind::Error ||
+                                                plan.steps.back().kind == PlanStep::Kind::LogLine);
+    plain = plain && !failed && lastDone;
+    if (plain) {
+        used.back() = true;
+        for (bool isUsed : used) plain = plain && isUsed;
     }
-    const RingMemory rings = ringMemoryOf(plan);
-    if (rings.total - rings.largest > memoryBudget) return std::nullopt;
+    if (plain) {
+        const RingMemory rings = ringMemoryOf(plan);
+        plain = rings.total - rings.largest <= memoryBudget;
+    }
+    plan.inMemory = plain;
+    return plan;
+}
+
+std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
+                                             const std::string& channelTag, const ChannelOutcomes* outcomes,
+                                             std::uint64_t memoryBudget) {
+    EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes, memoryBudget);
+    if (!plan.inMemory) return std::nullopt;
     return plan;
 }
 

@@ -42,8 +42,26 @@ struct PlannedOperation {
     std::vector<std::size_t> announces;
 };
 
+// A step of a plan, in the order the Polish text reads.
+struct PlanStep {
+    enum class Kind {
+        Operand,    // an operand is read: a primed one is checked against the run then
+        Operation,  // operations[operation] is carried out
+        Error,      // the formula cannot go on: `text` is shown as an error
+        LogLine,    // the formula cannot go on: `text` is logged
+    };
+    Kind kind;
+    std::string text;  // the operand, the error or the log line
+    std::size_t operation = 0;
+};
+
+// A channel's Polish text read once: everything an evaluation carries out,
+// checks or says, and where it stops.
 struct EvaluationPlan {
-    std::vector<PlannedOperation> operations;  // the last one makes the channel file
+    std::vector<PlannedOperation> operations;  // the one that is the operatorCount-th makes the channel file
+    std::vector<PlanStep> steps;
+    // A plain tree (see planEvaluation), which may be carried out in memory.
+    bool inMemory = false;
 };
 
 // Operations held in memory at once, a block each; a longer formula goes file
@@ -70,13 +88,19 @@ struct RingMemory {
     std::uint64_t largest = 0;
 };
 
-// The plan of `polish`, when it is a plain tree: every operand names a usable
-// file, every result but the last is the file operand of a later operation,
-// the last operation is the operatorCount-th, and nothing follows it. None
-// otherwise: such a formula fails or wastes work along the way, and the
-// file-by-file evaluation says so in its own order. None, too, for more than
-// kMostOperationsInMemory operations, and for rings beyond `memoryBudget`
-// (kInMemoryBudget) besides the largest.
+// The plan of `polish`, read the way the file-by-file evaluation carries it
+// out. It may be carried out in memory when it is a plain tree: every
+// operand names a usable file, every result but the last is the file operand
+// of a later operation, the last operation is the operatorCount-th, and
+// nothing follows it. Not otherwise: such a formula fails or wastes work along
+// the way, and the file-by-file evaluation says so in its own order. Not,
+// too, for more than kMostOperationsInMemory operations, and for rings beyond
+// `memoryBudget` (kInMemoryBudget) besides the largest. Plans without logging.
+EvaluationPlan planFormula(const RunContext& context, const std::string& polish, float operatorCount,
+                           const std::string& channelTag, const ChannelOutcomes* outcomes,
+                           std::uint64_t memoryBudget = kInMemoryBudget);
+
+// The plan of `polish` when it may be carried out in memory; none otherwise.
 std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
                                              const std::string& channelTag, const ChannelOutcomes* outcomes,
                                              std::uint64_t memoryBudget = kInMemoryBudget);
