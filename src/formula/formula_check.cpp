@@ -118,11 +118,10 @@ std::string stackProblem(const std::string& polish) {
 FormulaCheck checkFormula(const std::string& formula) {
     FormulaCheck check;
     if (formula.empty()) return check;
-    ProjectState scratch;
     Silent silent;
-    convertToPolish(scratch, silent, formula);
-    check.polish = scratch.parsedPolish;
-    check.operatorCount = static_cast<int>(scratch.parsedOperatorCount);
+    const PolishForm form = convertToPolish(silent, formula);
+    check.polish = form.polish;
+    check.operatorCount = static_cast<int>(form.operatorCount);
     check.problem = parenthesisProblem(formula);
     if (check.problem.empty()) check.problem = characterProblem(formula);
     if (check.problem.empty()) check.problem = stackProblem(check.polish);

@@ -24,11 +24,10 @@ std::string formulaForMessage(const std::string& formula) {
     return formula.substr(0, cut) + "... (" + std::to_string(formula.size()) + " characters)";
 }
 
-bool convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula) {
-    bool balanced = true;
-    std::string& polish = state.parsedPolish;
-    polish.clear();
-    state.parsedOperatorCount = 0.0f;
+PolishForm convertToPolish(UserMessages& messages, const std::string& formula) {
+    PolishForm form;
+    bool& balanced = form.balanced;
+    std::string& polish = form.polish;
 
     int level = 0;
     // Lower than any weight an operator can get, even at a negative level.
@@ -54,8 +53,7 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
             // One of the seven operators, or any other character, which becomes an
             // operator token of its own with the weight of the operator before it.
             if (const OperatorInfo* info = findOperator(c)) weight = level + info->weight;
-            state.parsedOperatorCount += 1.0f;
-            state.operatorsTotal += 1.0f;
+            form.operatorCount += 1.0f;
             while (!pending.empty() && pending.back().weight >= weight) {
                 polish.push_back(' ');
                 polish.push_back(pending.back().symbol);
@@ -74,7 +72,7 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
         polish.push_back(pending.back().symbol);
         pending.pop_back();
     }
-    return balanced;
+    return form;
 }
 
 }  // namespace wexlo
