@@ -76,9 +76,9 @@ struct Operand {
     bool file;  // names a file: an input, a channel file, or an operator's result
 };
 
-const char* const kNames = " (the names are FL, FR, FL', FR', FC', LFE', SL', SR')";
-
-std::string namesNothing(const Operand& operand) { return "\"" + operand.text + "\" names nothing" + kNames; }
+std::string namesNothing(const Operand& operand) {
+    return "\"" + operand.text + "\" names nothing (the names are " + operandNames() + ")";
+}
 
 // Walks the Polish text as the evaluation does, with names instead of files.
 std::string stackProblem(const std::string& polish) {

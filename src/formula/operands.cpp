@@ -8,9 +8,31 @@
 
 namespace wexlo {
 
+namespace {
+
+// The operands that name a file the user gave; the primed channel names follow kChannels.
+struct InputOperand {
+    const char* name;
+    std::string WindowFields::*file;
+};
+constexpr InputOperand kInputOperands[] = {
+    {"FL", &WindowFields::inputFL},
+    {"FR", &WindowFields::inputFR},
+};
+
+}  // namespace
+
+std::string operandNames() {
+    std::string names;
+    for (const InputOperand& operand : kInputOperands) names += std::string(names.empty() ? "" : ", ") + operand.name;
+    for (const ChannelInfo& channel : kChannels) names += std::string(", ") + channel.primed;
+    return names;
+}
+
 std::optional<std::string> operandFile(const std::string& name, const WindowFields& fields) {
-    if (name == "FL") return fields.inputFL;
-    if (name == "FR") return fields.inputFR;
+    for (const InputOperand& operand : kInputOperands) {
+        if (name == operand.name) return fields.*operand.file;
+    }
     for (const ChannelInfo& channel : kChannels) {
         if (name == channel.primed) return stripExtension(fields.outputPath) + channel.tag + ".wav";
     }
