@@ -44,8 +44,7 @@ RingMemory ringMemoryOf(const EvaluationPlan& plan) {
     }
     RingMemory memory;
     for (const PlannedOperation& operation : plan.operations) {
-        const char symbol = operation.info->symbol;
-        if (symbol != '^' && symbol != '@' && symbol != '&') continue;
+        if (!operation.info->delayRing) continue;
         // The ring's slots, rounded up; a ring that reaches past the file keeps one block.
         const double slots = std::ceil(static_cast<double>(rate) * static_cast<double>(operation.number) / 1000.0);
         const std::uint64_t kept = !(slots < static_cast<double>(count)) ? kBlockSamples

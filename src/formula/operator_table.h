@@ -32,6 +32,9 @@ struct OperatorInfo {
     char symbol;
     int weight;  // added to the nesting level in the Polish conversion
     OperandKind right;
+    // Holds a delay ring of its number in milliseconds, which the in-memory
+    // evaluation counts against its memory budget.
+    bool delayRing;
     bool (*run)(RunContext& context, const OperatorStep& step);
     // The same operation as a job that can run beside others without files
     // between them; nullptr when the operation needs files (SoX's low-pass).
