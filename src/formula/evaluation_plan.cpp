@@ -71,7 +71,7 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
 
     for (PolishToken& token : readPolish(polish)) {
         if (!token.isOperator()) {
-            plan.steps.push_back({PlanStep::Kind::Operand, token.text});
+            plan.steps.push_back({PlanStep::Kind::Operand, token.text, 0, nullptr, {}});
             if (lastDone) plain = false;
             if (seen && plain) {
                 const PrimedOperandCheck check = checkPrimedOperand(context.fields, token.text, *seen);
@@ -90,7 +90,8 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
         if (lastDone) plain = false;
         if (stack.size() < 2) {
             // The rest of the formula cannot be trusted: it is abandoned.
-            plan.steps.push_back({PlanStep::Kind::Error, "Wrong formula: " + formulaForMessage(polish + " ")});
+            plan.steps.push_back(
+                {PlanStep::Kind::Error, "Wrong formula: " + formulaForMessage(polish + " "), 0, info, {}});
             break;
         }
 
@@ -99,19 +100,20 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
         operation.left = stack[stack.size() - 2];
         operation.right = stack.back();
         const bool rightIsFile = info->right == OperandKind::File;
-        std::optional<std::string> noFile;
+        const PlannedOperand* noFile = nullptr;
         for (const PlannedOperand* operand : {&operation.left, &operation.right}) {
             const bool isFileOperand = operand == &operation.left || rightIsFile;
             if (isFileOperand && (!operand->path || operand->path->empty())) {
-                noFile = "Operand \"" + operand->text + "\" names no file";
+                noFile = operand;
                 break;
             }
             // A result taken as a number or a cut-off is made and never read.
             if (!isFileOperand && operand->result) plain = false;
             if (operand->result) used[*operand->result] = true;
         }
-        if (noFile) {
-            plan.steps.push_back({PlanStep::Kind::LogLine, *noFile});
+        if (noFile != nullptr) {
+            plan.steps.push_back(
+                {PlanStep::Kind::LogLine, "Operand \"" + noFile->text + "\" names no file", 0, nullptr, noFile->text});
             break;
         }
 
@@ -128,10 +130,11 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
         result.path = operation.output;
         result.result = k - 1;
         stack.pop_back();
-        plan.steps.push_back({PlanStep::Kind::Operation, {}, k - 1});
+        plan.steps.push_back({PlanStep::Kind::Operation, {}, k - 1, info, {}});
         plan.operations.push_back(std::move(operation));
         used.push_back(false);
     }
+    plan.remaining = std::move(stack);
     const bool failed = !plan.steps.empty() && (plan.steps.back().kind == PlanStep::Kind::Error ||
                                                 plan.steps.back().kind == PlanStep::Kind::LogLine);
     plain = plain && !failed && lastDone;
@@ -139,7 +142,7 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
         used.back() = true;
         for (bool isUsed : used) plain = plain && isUsed;
     }
-    if (plain) {
+    if (plain && memoryBudget != kNoMemoryBudget) {
         const RingMemory rings = ringMemoryOf(plan);
         plain = rings.total - rings.largest <= memoryBudget;
     }

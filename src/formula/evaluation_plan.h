@@ -53,6 +53,8 @@ struct PlanStep {
     Kind kind;
     std::string text;  // the operand, the error or the log line
     std::size_t operation = 0;
+    const OperatorInfo* info = nullptr;  // Error: the operator that has too few operands
+    std::string operand;                 // LogLine: the operand that names no file, as written
 };
 
 // A channel's Polish text read once: everything an evaluation carries out,
@@ -60,6 +62,9 @@ struct PlanStep {
 struct EvaluationPlan {
     std::vector<PlannedOperation> operations;  // the one that is the operatorCount-th makes the channel file
     std::vector<PlanStep> steps;
+    // The operands not yet taken by an operation where the steps end (the
+    // result of a whole formula is the one left).
+    std::vector<PlannedOperand> remaining;
     // A plain tree (see planEvaluation), which may be carried out in memory.
     bool inMemory = false;
 };
@@ -79,6 +84,8 @@ inline constexpr std::size_t kMostOperationsInMemory = 256;
 // defaults' rings are a few samples, and 64 MiB is more than five minutes of
 // delay at 48 kHz.
 inline constexpr std::uint64_t kInMemoryBudget = std::uint64_t{64} << 20;
+// No budget: the rings are not sized, and no file is opened for it.
+inline constexpr std::uint64_t kNoMemoryBudget = UINT64_MAX;
 
 // The delay rings the operations of a plan hold at once, as the in-memory
 // evaluation would allocate them over its files, in bytes: all of them, and
