@@ -15,28 +15,36 @@ constexpr float kDecay = 0.8f;
 constexpr std::array<OperatorInfo, 7> kOperators{{
     {'+', 4, OperandKind::File, false,
      [](RunContext& c, const OperatorStep& s) { return MixWaves(c, s.input, *s.secondInput, s.output); },
-     [](const OperatorStep& s) { return MixJob(s.input, *s.secondInput, s.output); }},
+     [](const OperatorStep& s) { return MixJob(s.input, *s.secondInput, s.output); },
+     "FL+FR: the two files mixed"},
     {'-', 4, OperandKind::File, false,
      [](RunContext& c, const OperatorStep& s) { return DiffWaves(c, s.input, *s.secondInput, s.output); },
-     [](const OperatorStep& s) { return DiffJob(s.input, *s.secondInput, s.output); }},
+     [](const OperatorStep& s) { return DiffJob(s.input, *s.secondInput, s.output); },
+     "FL-FR: the second file taken from the first"},
     {'*', 5, OperandKind::Number, false,
      [](RunContext& c, const OperatorStep& s) { return ScaleVolume(c, s.input, s.output, s.number); },
-     [](const OperatorStep& s) { return VolumeJob(s.input, s.output, s.number); }},
+     [](const OperatorStep& s) { return VolumeJob(s.input, s.output, s.number); },
+     "FL*0.7: the file at 0.7 times its level"},
     {'~', 5, OperandKind::Text, false,
      [](RunContext& c, const OperatorStep& s) { return LowPassWave(c, s.input, s.output, s.rightText); },
-     nullptr},
+     nullptr, "FC'~120: SoX low-pass at 120 Hz (SoX must be set below)"},
     {'^', 5, OperandKind::Number, true,
      [](RunContext& c, const OperatorStep& s) { return DelayWave(c, s.input, s.output, s.number); },
-     [](const OperatorStep& s) { return DelayJob(s.input, s.output, s.number); }},
+     [](const OperatorStep& s) { return DelayJob(s.input, s.output, s.number); },
+     "FL^20: the file delayed by 20 milliseconds"},
     {'@', 5, OperandKind::Number, true,
      [](RunContext& c, const OperatorStep& s) { return EchoWave(c, s.input, s.output, s.number, kDecay); },
-     [](const OperatorStep& s) { return EchoJob(s.input, s.output, s.number, kDecay); }},
+     [](const OperatorStep& s) { return EchoJob(s.input, s.output, s.number, kDecay); },
+     "FL@100: the file with an echo"},
     {'&', 5, OperandKind::Number, true,
      [](RunContext& c, const OperatorStep& s) { return ReverbWave(c, s.input, s.output, s.number, kDecay); },
-     [](const OperatorStep& s) { return ReverbJob(s.input, s.output, s.number, kDecay); }},
+     [](const OperatorStep& s) { return ReverbJob(s.input, s.output, s.number, kDecay); },
+     "FL&50: the file with reverb"},
 }};
 
 }  // namespace
+
+std::span<const OperatorInfo> operatorRows() { return kOperators; }
 
 std::string operatorSymbols() {
     std::string symbols;

@@ -5,6 +5,7 @@
 // it; a new operator is one row here and one file in ops/.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,12 @@ struct OperatorInfo {
     // The same operation as a job that can run beside others without files
     // between them; nullptr when the operation needs files (SoX's low-pass).
     StreamJob (*job)(const OperatorStep& step);
+    // An example and what it does, for the window's operator list.
+    const char* example;
 };
+
+// Every row, in the order the window lists them.
+std::span<const OperatorInfo> operatorRows();
 
 // The operators' symbols in the table's order, blank between them ("+ - * ...").
 std::string operatorSymbols();
