@@ -1,7 +1,8 @@
 #pragma once
 // A channel's Polish text read through once, without carrying anything out or
-// logging anything: the operations in order, what each takes, and what the
-// file-by-file evaluation would log before each of them.
+// logging anything: the operations in order, what each takes, the steps in
+// the order the text reads up to where the formula stops and what it says
+// there, and the lines logged ahead of each operation in memory.
 
 #include <cstddef>
 #include <cstdint>
