@@ -13,6 +13,7 @@
 #include "base/replace_file.h"
 #include "formula/evaluation_plan.h"
 #include "formula/memory_evaluation.h"
+#include "formula/operator_table.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -82,7 +83,9 @@ struct ChannelsAhead::Task {
     std::size_t channel = 0;
     Step step = Step::InTurn;
     std::array<bool, 6> reads{};  // the channels whose files its formula reads
-    bool needsRunThread = false;   // its formula starts SoX, which only the run's thread does
+    // Its formula has an operation that needs files (SoX's low-pass): an
+    // outside program, which only the run's thread starts.
+    bool needsRunThread = false;
     bool readByLowPass = false;    // a formula that starts SoX reads it: done first
     float progressStart = 0.0f;    // the progress range of its turn
     float progressEnd = 0.0f;
@@ -121,7 +124,7 @@ ChannelsAhead::ChannelsAhead(RunContext& context)
         }
         // A formula before it that reads its file must read the one from before this run.
         for (std::size_t k = 0; k < i; ++k) ahead = ahead && !tasks_[k]->reads[i];
-        task->needsRunThread = polish.find('~') != std::string::npos;
+        task->needsRunThread = anyOperationNeedsFiles(polish);
         // SoX's command line names the files it reads: one made ahead still lies
         // in the private folder, which would show in the log. Such a formula
         // waits for its turn.

@@ -42,9 +42,11 @@ void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
             continue;
         }
         ChannelMessages named(context.messages, channel.name);
-        unbalanced[i] = !convertToPolish(state, named, state.*channel.formula);
-        state.*channel.operatorCount = state.parsedOperatorCount;
-        state.*channel.polish = state.parsedPolish;
+        PolishForm form = convertToPolish(named, state.*channel.formula);
+        unbalanced[i] = !form.balanced;
+        state.*channel.operatorCount = form.operatorCount;
+        state.*channel.polish = std::move(form.polish);
+        state.operatorsTotal += form.operatorCount;
     }
     if (state.operatorsTotal == 0.0f) state.operatorsTotal = 1.0f;
 }

@@ -29,9 +29,9 @@
 namespace wexlo {
 namespace {
 
-int printPolish(ProjectState& state, ConsoleMessages& messages, const std::string& formula) {
-    convertToPolish(state, messages, formula);
-    std::printf("%s\n%d\n", state.parsedPolish.c_str(), static_cast<int>(state.parsedOperatorCount));
+int printPolish(ConsoleMessages& messages, const std::string& formula) {
+    const PolishForm form = convertToPolish(messages, formula);
+    std::printf("%s\n%d\n", form.polish.c_str(), static_cast<int>(form.operatorCount));
     return 0;
 }
 
@@ -151,7 +151,7 @@ int runRunnerJob(const RunnerOptions& options) {
     ProjectState state;
     WindowFields fields;
     ConsoleMessages messages;
-    if (options.polish) return printPolish(state, messages, *options.polish);
+    if (options.polish) return printPolish(messages, *options.polish);
 
     if (auto status = loadRunnerState(options, state, fields, messages)) return *status;
     if (joinTargetRefused(options)) return 1;

@@ -1,26 +1,12 @@
 #include "formula/evaluate.h"
 
 #include <charconv>
-#include <optional>
-#include <vector>
 
-#include "base/paths.h"
 #include "formula/evaluation_plan.h"
 #include "formula/memory_evaluation.h"
 #include "formula/operands.h"
-#include "formula/operator_table.h"
-#include "formula/polish.h"
 
 namespace wexlo {
-namespace {
-
-struct Entry {
-    std::string text;
-    std::optional<std::string> path;  // none for numbers and unknown names
-};
-
-}  // namespace
-
 // Leading digits with at most one full stop; anything else ends the number.
 std::size_t formulaNumberLength(const std::string& text) {
     std::size_t end = 0;
@@ -48,73 +34,62 @@ float parseFormulaNumber(const std::string& text) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+// Carries the plan out one operation after another, each writing its own
+// file; primed operands are checked against the run as they are read.
+bool carryOutFileByFile(RunContext& context, const EvaluationPlan& plan, float operatorCount,
+                        ChannelOutcomes* outcomes) {
+    ProjectState& state = context.state;
+    bool channelFileMade = false;
+    for (const PlanStep& step : plan.steps) {
+        switch (step.kind) {
+            case PlanStep::Kind::Operand:
+                if (outcomes != nullptr && !primedOperandUsable(context, step.text, *outcomes)) return false;
+                continue;
+            case PlanStep::Kind::Error:
+                context.messages.showError(step.text);
+                return false;
+            case PlanStep::Kind::LogLine:
+                context.log.appendLine(step.text);
+                return false;
+            case PlanStep::Kind::Operation:
+                break;
+        }
+        if (context.cancelled()) return false;
+        const PlannedOperation& operation = plan.operations[step.operation];
+        const std::size_t k = step.operation + 1;
+        setStepProgressEnd(state, k, operatorCount);
+        const PlannedOperand& right = operation.right;
+        if (!operation.info->run(context, {*operation.left.path, right.path ? &*right.path : nullptr, right.text,
+                                           operation.number, operation.output})) {
+            return false;  // the operation has said why
+        }
+        if (static_cast<float>(k) == operatorCount) channelFileMade = true;
+        state.channelProgressStart = state.stepProgressEnd;
+    }
+    return channelFileMade;
+}
+
+}  // namespace
+
+bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes,
+              Execution mode) {
+    if (mode == Execution::InMemory && plan.inMemory) return evaluateInMemory(context, plan, operatorCount, outcomes);
+    return carryOutFileByFile(context, plan, operatorCount, outcomes);
+}
+
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
                     const std::string& channelTag, ChannelOutcomes* outcomes) {
-    if (!context.fileByFile) {
-        if (auto plan = planEvaluation(context, polish, operatorCount, channelTag, outcomes)) {
-            return evaluateInMemory(context, *plan, operatorCount, outcomes);
-        }
-    }
-    return evaluateFileByFile(context, polish, operatorCount, channelTag, outcomes);
+    const EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes);
+    return carryOut(context, plan, operatorCount, outcomes,
+                    context.fileByFile ? Execution::FileByFile : Execution::InMemory);
 }
 
 bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
                         const std::string& channelTag, ChannelOutcomes* outcomes) {
-    ProjectState& state = context.state;
-    const WindowFields& fields = context.fields;
-    const std::string text = polish + " ";
-    std::vector<Entry> stack;
-    int k = 0;
-    bool channelFileMade = false;
-
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (startsNumber(c) || startsName(c)) {
-            const std::size_t end = text.find(' ', at);
-            std::string token = text.substr(at, end - at);
-            if (outcomes != nullptr && !primedOperandUsable(context, token, *outcomes)) return false;
-            auto path = startsName(c) ? operandFile(token, fields) : std::nullopt;
-            stack.push_back({std::move(token), std::move(path)});
-            at = end;
-            continue;
-        }
-        const OperatorInfo* info = findOperator(c);
-        if (info == nullptr) continue;  // blanks, and tokens of characters outside the formula alphabet
-
-        if (stack.size() < 2) {
-            // The rest of the formula cannot be trusted: abandon it.
-            context.messages.showError("Wrong formula: " + formulaForMessage(text));
-            return false;
-        }
-        const Entry& left = stack[stack.size() - 2];
-        const Entry& right = stack.back();
-        for (const Entry* operand : {&left, &right}) {
-            const bool isFileOperand = operand == &left || info->right == OperandKind::File;
-            if (isFileOperand && (!operand->path || operand->path->empty())) {
-                context.log.appendLine("Operand \"" + operand->text + "\" names no file");
-                return false;
-            }
-        }
-
-        if (context.cancelled()) return false;
-        ++k;
-        const double start = state.channelProgressStart;
-        state.stepProgressEnd =
-            static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) * k / operatorCount);
-        const bool last = static_cast<float>(k) == operatorCount;
-        const std::string output = last ? stripExtension(fields.outputPath) + channelTag + ".wav"
-                                        : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
-
-        const float number = info->right == OperandKind::Number ? parseFormulaNumber(right.text) : 0.0f;
-        const bool done = info->run(context, {*left.path, right.path ? &*right.path : nullptr, right.text, number, output});
-        if (!done) return false;  // the operation has said why
-
-        if (last) channelFileMade = true;
-        else stack[stack.size() - 2].path = output;
-        state.channelProgressStart = state.stepProgressEnd;
-        stack.pop_back();
-    }
-    return channelFileMade;
+    const EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes);
+    return carryOut(context, plan, operatorCount, outcomes, Execution::FileByFile);
 }
 
 }  // namespace wexlo

@@ -4,18 +4,30 @@
 #include <cstddef>
 #include <string>
 
+#include "formula/evaluation_plan.h"
 #include "project/run_context.h"
 
 namespace wexlo {
 
 struct ChannelOutcomes;
 
+// How a plan is carried out: the operations between two files together, in
+// memory, or each through a file of its own. Both give the same files, log
+// and progress positions; file by file is the reference, and the way for a
+// plan that is no plain tree or does not fit in memory.
+enum class Execution { InMemory, FileByFile };
+
+// Carries out `plan` (see evaluatePolish); a plan that may not be carried
+// out in memory goes file by file whatever `mode` says.
+bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes,
+              Execution mode);
+
 // Returns true when the channel file was produced. Within a run, `outcomes`
 // says which channels this run has made, for the primed operands
 // (primedOperandUsable); without it they name whatever file lies there.
 // Temporary files go to the run's private folder when it has one.
-// A formula that is a plain tree is carried out in memory (memory_evaluation.h),
-// any other one operation after another, each through a file of its own.
+// The formula is planned once (planFormula) and carried out in memory when
+// the plan allows it and the run is not file by file.
 bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
                     const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
 // Always one operation after another, each through a file of its own.

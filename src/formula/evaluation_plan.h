@@ -1,7 +1,8 @@
 #pragma once
 // A channel's Polish text read through once, without carrying anything out or
-// logging anything: the operations in order, what each takes, and what the
-// file-by-file evaluation would log before each of them.
+// logging anything: the operations in order, what each takes, the steps in
+// the order the text reads up to where the formula stops and what it says
+// there, and the lines logged ahead of each operation in memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,13 @@ namespace wexlo {
 
 struct ChannelOutcomes;
 
-// How a token of a Polish text starts: a number, or a name.
-inline bool startsNumber(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-inline bool startsName(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The file operation k (from 1) of a channel writes: the channel file for the
+// last operation, a temporary file otherwise.
+std::string operationOutput(const RunContext& context, const std::string& channelTag, std::size_t k, bool last);
+
+// Sets where the progress bar stands once operation k (from 1) of
+// `operatorCount` has ended, from where the channel's operations stand now.
+void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount);
 
 struct PlannedOperand {
     std::string text;                 // as the formula writes it (for a result: its left operand's)
@@ -38,8 +43,31 @@ struct PlannedOperation {
     std::vector<std::size_t> announces;
 };
 
+// A step of a plan, in the order the Polish text reads.
+struct PlanStep {
+    enum class Kind {
+        Operand,    // an operand is read: a primed one is checked against the run then
+        Operation,  // operations[operation] is carried out
+        Error,      // the formula cannot go on: `text` is shown as an error
+        LogLine,    // the formula cannot go on: `text` is logged
+    };
+    Kind kind;
+    std::string text;  // the operand, the error or the log line
+    std::size_t operation = 0;
+    const OperatorInfo* info = nullptr;  // Error: the operator that has too few operands
+    std::string operand;                 // LogLine: the operand that names no file, as written
+};
+
+// A channel's Polish text read once: everything an evaluation carries out,
+// checks or says, and where it stops.
 struct EvaluationPlan {
-    std::vector<PlannedOperation> operations;  // the last one makes the channel file
+    std::vector<PlannedOperation> operations;  // the one that is the operatorCount-th makes the channel file
+    std::vector<PlanStep> steps;
+    // The operands not yet taken by an operation where the steps end (the
+    // result of a whole formula is the one left).
+    std::vector<PlannedOperand> remaining;
+    // A plain tree (see planEvaluation), which may be carried out in memory.
+    bool inMemory = false;
 };
 
 // Operations held in memory at once, a block each; a longer formula goes file
@@ -57,6 +85,8 @@ inline constexpr std::size_t kMostOperationsInMemory = 256;
 // defaults' rings are a few samples, and 64 MiB is more than five minutes of
 // delay at 48 kHz.
 inline constexpr std::uint64_t kInMemoryBudget = std::uint64_t{64} << 20;
+// No budget: the rings are not sized, and no file is opened for it.
+inline constexpr std::uint64_t kNoMemoryBudget = UINT64_MAX;
 
 // The delay rings the operations of a plan hold at once, as the in-memory
 // evaluation would allocate them over its files, in bytes: all of them, and
@@ -66,13 +96,19 @@ struct RingMemory {
     std::uint64_t largest = 0;
 };
 
-// The plan of `polish`, when it is a plain tree: every operand names a usable
-// file, every result but the last is the file operand of a later operation,
-// the last operation is the operatorCount-th, and nothing follows it. None
-// otherwise: such a formula fails or wastes work along the way, and the
-// file-by-file evaluation says so in its own order. None, too, for more than
-// kMostOperationsInMemory operations, and for rings beyond `memoryBudget`
-// (kInMemoryBudget) besides the largest.
+// The plan of `polish`, read the way the file-by-file evaluation carries it
+// out. It may be carried out in memory when it is a plain tree: every
+// operand names a usable file, every result but the last is the file operand
+// of a later operation, the last operation is the operatorCount-th, and
+// nothing follows it. Not otherwise: such a formula fails or wastes work along
+// the way, and the file-by-file evaluation says so in its own order. Not,
+// too, for more than kMostOperationsInMemory operations, and for rings beyond
+// `memoryBudget` (kInMemoryBudget) besides the largest. Plans without logging.
+EvaluationPlan planFormula(const RunContext& context, const std::string& polish, float operatorCount,
+                           const std::string& channelTag, const ChannelOutcomes* outcomes,
+                           std::uint64_t memoryBudget = kInMemoryBudget);
+
+// The plan of `polish` when it may be carried out in memory; none otherwise.
 std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
                                              const std::string& channelTag, const ChannelOutcomes* outcomes,
                                              std::uint64_t memoryBudget = kInMemoryBudget);

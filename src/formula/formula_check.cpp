@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formula/evaluate.h"
+#include "formula/evaluation_plan.h"
 #include "formula/operands.h"
 #include "formula/operator_table.h"
 #include "formula/polish.h"
@@ -18,9 +19,6 @@ public:
     std::optional<std::string> pickOpenFile(const FileDialogOptions&) override { return std::nullopt; }
     std::optional<std::string> pickSaveFile(const FileDialogOptions&) override { return std::nullopt; }
 };
-
-bool isNameStart(char c) { return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
 
 std::string position(std::size_t at) { return " at position " + std::to_string(at + 1); }
 
@@ -60,67 +58,100 @@ std::string numberProblem(const std::string& number, std::size_t at) {
 std::string characterProblem(const std::string& formula) {
     for (std::size_t at = 0; at < formula.size(); ++at) {
         const char c = formula[at];
-        if (isNameStart(c)) {
-            while (at + 1 < formula.size() && !endsOperand(formula[at + 1])) ++at;
-        } else if (isNumberChar(c)) {
-            const std::size_t start = at;
-            while (at + 1 < formula.size() && isNumberChar(formula[at + 1])) ++at;
-            if (auto problem = numberProblem(formula.substr(start, at + 1 - start), start); !problem.empty()) {
-                return problem;
+        if (startsName(c) || startsNumber(c)) {
+            const std::size_t end = operandEnd(formula, at);
+            if (startsNumber(c)) {
+                if (auto problem = numberProblem(formula.substr(at, end - at), at); !problem.empty()) return problem;
             }
+            at = end - 1;
         } else if (c != '(' && c != ')' && findOperator(c) == nullptr) {
             const std::string shown = c == ' ' ? std::string("blank") : "\"" + std::string(1, c) + "\"";
-            return "Unexpected " + shown + position(at) + ": operators are + - * ~ ^ @ &";
+            return "Unexpected " + shown + position(at) + ": operators are " + operatorSymbols();
         }
     }
     return {};
 }
 
-struct Operand {
-    std::string text;
-    bool file;  // names a file: an input, a channel file, or an operator's result
+std::string namesNothing(const std::string& operand) {
+    return "\"" + operand + "\" names nothing (the names are " + operandNames() + ")";
+}
+
+class NoLog : public RunLog {
+public:
+    void appendLine(const std::string&) override {}
+    void setProgressRange() override {}
+    void setProgress(int) override {}
 };
 
-const char* const kNames = " (the names are FL, FR, FL', FR', FC', LFE', SL', SR')";
+class NoCommands : public CommandRunner {
+public:
+    CommandResult run(const std::string&) override { return {}; }
+};
 
-std::string namesNothing(const Operand& operand) { return "\"" + operand.text + "\" names nothing" + kNames; }
+// The operands as the check quotes them: a result as the text it stands for
+// ("FR+FL"). Each result is quoted at most once by the operation that takes
+// it, so its text is moved there, and a long formula is quoted in linear memory.
+class Quotes {
+public:
+    explicit Quotes(const EvaluationPlan& plan) : plan_(plan) {}
 
-// Walks the Polish text as the evaluation does, with names instead of files.
-std::string stackProblem(const std::string& polish) {
+    std::string of(const PlannedOperand& operand) {
+        if (!operand.result) return operand.text;
+        while (texts_.size() <= *operand.result) {
+            const PlannedOperation& operation = plan_.operations[texts_.size()];
+            std::string text = take(operation.left);
+            text += operation.info->symbol;
+            text += take(operation.right);
+            texts_.push_back(std::move(text));
+        }
+        return texts_[*operand.result];
+    }
+
+private:
+    std::string take(const PlannedOperand& operand) {
+        return operand.result ? std::move(texts_[*operand.result]) : operand.text;
+    }
+
+    const EvaluationPlan& plan_;
+    std::vector<std::string> texts_;
+};
+
+// Reads the plan the run would carry out, with names instead of files.
+std::string stackProblem(const std::string& polish, float operatorCount) {
     // Any non-empty path will do: only whether a name stands for a file matters.
+    ProjectState state;
     WindowFields fields;
     fields.inputFL = fields.inputFR = fields.outputPath = "x";
-    const std::string text = polish + " ";
-    std::vector<Operand> stack;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (isNameStart(c) || isNumberChar(c)) {
-            const std::size_t end = text.find(' ', at);
-            std::string token = text.substr(at, end - at);
-            const bool file = isNameStart(c) && operandFile(token, fields).has_value();
-            stack.push_back({std::move(token), file});
-            at = end;
-            continue;
+    NoLog log;
+    Silent silent;
+    NoCommands commands;
+    const RunContext context{state, fields, log, silent, commands};
+    const EvaluationPlan plan = planFormula(context, polish, operatorCount, "", nullptr, kNoMemoryBudget);
+    Quotes quotes(plan);
+    for (const PlanStep& step : plan.steps) {
+        switch (step.kind) {
+            case PlanStep::Kind::Operand:
+                break;
+            case PlanStep::Kind::Error:
+                return std::string("The operator ") + step.info->symbol + " has nothing to work on";
+            case PlanStep::Kind::LogLine:
+                return namesNothing(step.operand);
+            case PlanStep::Kind::Operation: {
+                const PlannedOperation& operation = plan.operations[step.operation];
+                if (operation.info->right == OperandKind::Number && !startsNumber(operation.right.text[0])) {
+                    return std::string("The operator ") + operation.info->symbol + " needs a number after it, not \"" +
+                           quotes.of(operation.right) + "\"";
+                }
+                break;
+            }
         }
-        const OperatorInfo* info = findOperator(c);
-        if (info == nullptr) continue;
-        const std::string symbol(1, c);
-        if (stack.size() < 2) return "The operator " + symbol + " has nothing to work on";
-        const Operand right = stack.back();
-        stack.pop_back();
-        Operand& left = stack.back();
-        if (!left.file) return namesNothing(left);
-        if (info->right == OperandKind::File && !right.file) return namesNothing(right);
-        if (info->right == OperandKind::Number && !isNumberChar(right.text[0])) {
-            return "The operator " + symbol + " needs a number after it, not \"" + right.text + "\"";
-        }
-        left = {left.text + symbol + right.text, true};
     }
-    if (stack.size() > 1) {
-        return "\"" + stack[stack.size() - 2].text + "\" and \"" + stack.back().text +
+    const std::vector<PlannedOperand>& remaining = plan.remaining;
+    if (remaining.size() > 1) {
+        return "\"" + quotes.of(remaining[remaining.size() - 2]) + "\" and \"" + quotes.of(remaining.back()) +
                "\" have no operator between them";
     }
-    if (stack.size() == 1 && !stack.back().file) return namesNothing(stack.back());
+    if (remaining.size() == 1 && !remaining.back().path) return namesNothing(remaining.back().text);
     return {};
 }
 
@@ -129,14 +160,13 @@ std::string stackProblem(const std::string& polish) {
 FormulaCheck checkFormula(const std::string& formula) {
     FormulaCheck check;
     if (formula.empty()) return check;
-    ProjectState scratch;
     Silent silent;
-    convertToPolish(scratch, silent, formula);
-    check.polish = scratch.parsedPolish;
-    check.operatorCount = static_cast<int>(scratch.parsedOperatorCount);
+    const PolishForm form = convertToPolish(silent, formula);
+    check.polish = form.polish;
+    check.operatorCount = static_cast<int>(form.operatorCount);
     check.problem = parenthesisProblem(formula);
     if (check.problem.empty()) check.problem = characterProblem(formula);
-    if (check.problem.empty()) check.problem = stackProblem(check.polish);
+    if (check.problem.empty()) check.problem = stackProblem(check.polish, form.operatorCount);
     return check;
 }
 

@@ -45,11 +45,7 @@ private:
         if (outcomes_ != nullptr) {
             for (std::size_t channel : operation.announces) outcomes_->announced[channel] = true;
         }
-        ProjectState& state = context_.state;
-        const int k = static_cast<int>(i) + 1;
-        const double from = state.channelProgressStart;
-        state.stepProgressEnd =
-            static_cast<float>(from + (static_cast<double>(state.channelProgressEnd) - from) * k / operatorCount_);
+        setStepProgressEnd(context_.state, i + 1, operatorCount_);
         // An operation that runs on files of its own (SoX) logs its line itself.
         if (operation.info->job != nullptr) context_.log.appendLine(lines_[i]);
         started_ = i + 1;

@@ -1,17 +1,38 @@
 #include "formula/operands.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "base/paths.h"
-#include "formula/evaluation_plan.h"
+#include "formula/operator_table.h"
 #include "project/channels.h"
 
 namespace wexlo {
 
+namespace {
+
+// The operands that name a file the user gave; the primed channel names follow kChannels.
+struct InputOperand {
+    const char* name;
+    std::string WindowFields::*file;
+};
+constexpr InputOperand kInputOperands[] = {
+    {"FL", &WindowFields::inputFL},
+    {"FR", &WindowFields::inputFR},
+};
+
+}  // namespace
+
+std::string operandNames() {
+    std::string names;
+    for (const InputOperand& operand : kInputOperands) names += std::string(names.empty() ? "" : ", ") + operand.name;
+    for (const ChannelInfo& channel : kChannels) names += std::string(", ") + channel.primed;
+    return names;
+}
+
 std::optional<std::string> operandFile(const std::string& name, const WindowFields& fields) {
-    if (name == "FL") return fields.inputFL;
-    if (name == "FR") return fields.inputFR;
+    for (const InputOperand& operand : kInputOperands) {
+        if (name == operand.name) return fields.*operand.file;
+    }
     for (const ChannelInfo& channel : kChannels) {
         if (name == channel.primed) return stripExtension(fields.outputPath) + channel.tag + ".wav";
     }
@@ -45,12 +66,8 @@ PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::str
 
 std::array<bool, 6> primedOperandsIn(const std::string& polish) {
     std::array<bool, 6> used{};
-    for (std::size_t at = 0; at < polish.size(); ++at) {
-        if (!startsNumber(polish[at]) && !startsName(polish[at])) continue;
-        const std::size_t end = std::min(polish.find(' ', at), polish.size());
-        const std::string token = polish.substr(at, end - at);
-        for (std::size_t c = 0; c < kChannels.size(); ++c) used[c] = used[c] || token == kChannels[c].primed;
-        at = end;
+    for (const PolishToken& token : readPolish(polish)) {
+        for (std::size_t c = 0; c < kChannels.size(); ++c) used[c] = used[c] || token.text == kChannels[c].primed;
     }
     return used;
 }

@@ -11,8 +11,11 @@
 namespace wexlo {
 
 // The file for "FL", "FR" and the primed channel names; none for any other
-// name or a number. Names are case-sensitive.
+// name or a number. Names are case-sensitive. Every operand name lives here.
 std::optional<std::string> operandFile(const std::string& name, const WindowFields& fields);
+
+// The operand names, comma between them ("FL, FR, FL', ...").
+std::string operandNames();
 
 // What a run has done with each channel (in the order of kChannels), for the
 // primed operands of the formulas after it.

@@ -8,12 +8,6 @@
 namespace wexlo {
 namespace {
 
-bool isNameStart(unsigned char c) {
-    return c == '\'' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
-
 struct PendingOperator {
     char symbol;
     int weight;
@@ -30,11 +24,10 @@ std::string formulaForMessage(const std::string& formula) {
     return formula.substr(0, cut) + "... (" + std::to_string(formula.size()) + " characters)";
 }
 
-bool convertToPolish(ProjectState& state, UserMessages& messages, const std::string& formula) {
-    bool balanced = true;
-    std::string& polish = state.parsedPolish;
-    polish.clear();
-    state.parsedOperatorCount = 0.0f;
+PolishForm convertToPolish(UserMessages& messages, const std::string& formula) {
+    PolishForm form;
+    bool& balanced = form.balanced;
+    std::string& polish = form.polish;
 
     int level = 0;
     // Lower than any weight an operator can get, even at a negative level.
@@ -44,15 +37,8 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
     const std::size_t length = formula.size();
     for (std::size_t at = 0; at < length; ++at) {
         const char c = formula[at];
-        const auto u = static_cast<unsigned char>(c);
-        if (isNameStart(u)) {
-            std::size_t end = at;
-            while (end < length && !endsOperand(formula[end])) ++end;
-            polish.append(formula, at, end - at).push_back(' ');
-            at = end - 1;
-        } else if (isNumberChar(u)) {
-            std::size_t end = at;
-            while (end < length && isNumberChar(static_cast<unsigned char>(formula[end]))) ++end;
+        if (startsName(c) || startsNumber(c)) {
+            const std::size_t end = operandEnd(formula, at);
             polish.append(formula, at, end - at).push_back(' ');
             at = end - 1;
         } else if (c == '(') {
@@ -67,8 +53,7 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
             // One of the seven operators, or any other character, which becomes an
             // operator token of its own with the weight of the operator before it.
             if (const OperatorInfo* info = findOperator(c)) weight = level + info->weight;
-            state.parsedOperatorCount += 1.0f;
-            state.operatorsTotal += 1.0f;
+            form.operatorCount += 1.0f;
             while (!pending.empty() && pending.back().weight >= weight) {
                 polish.push_back(' ');
                 polish.push_back(pending.back().symbol);
@@ -87,7 +72,7 @@ bool convertToPolish(ProjectState& state, UserMessages& messages, const std::str
         polish.push_back(pending.back().symbol);
         pending.pop_back();
     }
-    return balanced;
+    return form;
 }
 
 }  // namespace wexlo

@@ -53,11 +53,9 @@ struct ProjectState {
     std::string projectPath;
     std::string settingsPath;
     std::string commandLine;
-    std::string parsedPolish;
 
     // Run bookkeeping, single precision on purpose: progress positions
     // are computed exactly as the log and the bar show them.
-    float parsedOperatorCount = 0.0f;
     float operatorsTotal = 0.0f;
     float operatorCountFL = 0.0f;
     float operatorCountFR = 0.0f;

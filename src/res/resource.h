@@ -63,6 +63,8 @@ inline constexpr int IDC_PICK_SOX_PATH = 1062;
 inline constexpr int IDC_AC3_BITRATE = 1063;
 inline constexpr int IDC_DIALNORM = 1064;
 inline constexpr int IDC_FORMULA_STATUS = 1065;
+// The operator labels, one per row of the operator table: 1080 to 1086.
+inline constexpr int IDC_OPERATOR_FIRST = 1080;
 
 // Batch dialog (template 150).
 inline constexpr int IDC_BATCH_INPUTS = 1101;

@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "formula/formula_check.h"
+#include "formula/operator_table.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "settings/ac3_options_check.h"
@@ -75,6 +76,14 @@ bool CConfigDlg::onCommand(int id) { return toolkit::routeCommand(commandTable()
 
 bool CConfigDlg::onInitDialog() {
     Dialog::onInitDialog();
+    // The operator list explains each operator with its row's example.
+    const auto rows = operatorRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (QWidget* label = control(IDC_OPERATOR_FIRST + static_cast<int>(i))) {
+            label->setToolTip(toolkit::toQt(rows[i].example));
+            label->setAccessibleDescription(toolkit::toQt(rows[i].example));
+        }
+    }
     for (const auto& fields : {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {
         for (const CheckedField& field : fields) {
             auto* edit = controlAs<QLineEdit>(field.id);

@@ -36,9 +36,9 @@ TEST_F(MemoryBudget, RingsBeyondTheLargestMustFitTheBudget) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        state.operatorsTotal = 0.0f;
-        ASSERT_TRUE(convertToPolish(state, messages, row.formula));
-        const auto plan = planEvaluation(context, state.parsedPolish, state.parsedOperatorCount, "_SL", nullptr, row.budget);
+        const PolishForm form = convertToPolish(messages, row.formula);
+        ASSERT_TRUE(form.balanced);
+        const auto plan = planEvaluation(context, form.polish, form.operatorCount, "_SL", nullptr, row.budget);
         EXPECT_EQ(plan.has_value(), row.inMemory);
     }
 }
@@ -48,8 +48,9 @@ TEST_F(MemoryBudget, TheDefaultBudgetHoldsUsualDelays) {
     nameMonoSet();
     testing::writePcm(fields.inputFL, 1, 48000, 16, std::vector<int>(48000 * 2, 100));
     testing::writePcm(fields.inputFR, 1, 48000, 16, std::vector<int>(48000 * 2, -100));
-    ASSERT_TRUE(convertToPolish(state, messages, "((FL-FR)^20@300&1500)^0.08"));
-    const auto plan = planEvaluation(context, state.parsedPolish, state.parsedOperatorCount, "_SL", nullptr);
+    const PolishForm form = convertToPolish(messages, "((FL-FR)^20@300&1500)^0.08");
+    ASSERT_TRUE(form.balanced);
+    const auto plan = planEvaluation(context, form.polish, form.operatorCount, "_SL", nullptr);
     ASSERT_TRUE(plan.has_value());
     const RingMemory rings = ringMemoryOf(*plan);
     EXPECT_EQ(rings.largest, 72000u * 4u);  // 1.5 s at 48 kHz

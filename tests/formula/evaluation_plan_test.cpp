@@ -15,8 +15,9 @@ protected:
     void SetUp() override { nameMonoSet(); }
 
     std::optional<EvaluationPlan> plan(const std::string& formula, ChannelOutcomes* outcomes = nullptr) {
-        EXPECT_TRUE(convertToPolish(state, messages, formula)) << formula;
-        return planEvaluation(context, state.parsedPolish, state.parsedOperatorCount, "_FC", outcomes);
+        const PolishForm form = convertToPolish(messages, formula);
+        EXPECT_TRUE(form.balanced) << formula;
+        return planEvaluation(context, form.polish, form.operatorCount, "_FC", outcomes);
     }
 };
 

@@ -48,13 +48,10 @@ class PolishTable : public ::testing::TestWithParam<PolishCase> {};
 
 TEST_P(PolishTable, ConvertsAndCounts) {
     const PolishCase& c = GetParam();
-    ProjectState state;
-    state.operatorsTotal = 5.0f;
     testing::ScriptedMessages messages;
-    convertToPolish(state, messages, c.formula);
-    EXPECT_EQ(state.parsedPolish, c.polish);
-    EXPECT_EQ(state.parsedOperatorCount, static_cast<float>(c.count));
-    EXPECT_EQ(state.operatorsTotal, 5.0f + static_cast<float>(c.count));
+    const PolishForm form = convertToPolish(messages, c.formula);
+    EXPECT_EQ(form.polish, c.polish);
+    EXPECT_EQ(form.operatorCount, static_cast<float>(c.count));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formulas, PolishTable, ::testing::ValuesIn(kCases),
@@ -68,11 +65,10 @@ TEST(Polish, LongFormulaHasNoLengthLimit) {
         polish += "FR  +";
     }
     // Equal weights group from the left: every "+" is emitted right after its operand.
-    ProjectState state;
     testing::ScriptedMessages messages;
-    convertToPolish(state, messages, formula);
-    EXPECT_EQ(state.parsedPolish, polish);
-    EXPECT_EQ(state.parsedOperatorCount, 400.0f);
+    const PolishForm form = convertToPolish(messages, formula);
+    EXPECT_EQ(form.polish, polish);
+    EXPECT_EQ(form.operatorCount, 400.0f);
 }
 
 struct MessageCase {
@@ -85,11 +81,11 @@ class ParenthesisMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(ParenthesisMessages, AreShownAndDoNotStopTheConversion) {
     const MessageCase& c = GetParam();
-    ProjectState state;
     testing::ScriptedMessages messages;
-    convertToPolish(state, messages, c.formula);
+    const PolishForm form = convertToPolish(messages, c.formula);
     EXPECT_EQ(messages.errors, c.errors);
-    EXPECT_EQ(state.parsedPolish, "FL FR  +");
+    EXPECT_EQ(form.balanced, c.errors.empty());
+    EXPECT_EQ(form.polish, "FL FR  +");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,13 +107,12 @@ TEST(PolishMessages, QuoteAtMostTheFirst200Characters) {
     // A character of two bytes across the cut is left out whole.
     EXPECT_EQ(formulaForMessage(std::string(199, 'F') + "\xC3\xA9" + "F"), std::string(199, 'F') + "... (202 characters)");
 
-    ProjectState state;
     testing::ScriptedMessages messages;
-    EXPECT_FALSE(convertToPolish(state, messages, std::string(300, '(') + "FL"));
+    EXPECT_FALSE(convertToPolish(messages, std::string(300, '(') + "FL").balanced);
     ASSERT_EQ(messages.errors.size(), 1u);
     EXPECT_EQ(messages.errors[0], "Missing closing parenthesis in the formula " + std::string(200, '(') +
                                       "... (302 characters)");
-    EXPECT_TRUE(convertToPolish(state, messages, "(FL+FR)*0.7"));
+    EXPECT_TRUE(convertToPolish(messages, "(FL+FR)*0.7").balanced);
 }
 
 }  // namespace
