@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -38,14 +39,16 @@ BatchCommand waitingRun(const std::string& gate) {
             "formula FL FL\n"};
 }
 
-// Steps until `done` or the batch ends; false when neither came.
+// Steps until `done` or the batch ends, for at most ten seconds; false when
+// neither came. Time, not a count of steps: a step may return at once.
 template <typename Done>
 bool stepUntil(BatchRunner& batch, Done done) {
-    for (int i = 0; i < 500; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < giveUp) {
         if (done()) return true;
         if (!batch.step(20)) return done();
     }
-    return false;
+    return done();
 }
 
 struct Folder {
