@@ -1,26 +1,14 @@
 #include "app/command_texts.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "app/lone_operand.h"
 #include "formula/operands.h"
+#include "ops/low_pass.h"
 #include "project/channels.h"
 #include "tools/quoting.h"
 
 namespace wexlo {
-namespace {
-
-// SoX is given absolute paths, which take in the current folder.
-std::string absolute(const std::string& path) {
-    if (path.empty()) return path;
-    std::error_code ignored;
-    const auto full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.string();
-}
-
-}  // namespace
-
 std::optional<std::string> checkCommandTexts(const RunContext& context) {
     const ProjectState& state = context.state;
     const WindowFields& fields = context.fields;
@@ -49,9 +37,9 @@ std::optional<std::string> checkCommandTexts(const RunContext& context) {
     if (lowPass) {
         values.push_back(state.soxPath);
         // What SoX reads may be either input or any channel file; it writes in the private folder.
-        for (const std::string* input : {&fields.inputFL, &fields.inputFR}) values.push_back(absolute(*input));
-        for (const ChannelInfo& channel : kChannels) values.push_back(absolute(fields.*channel.outputName));
-        if (context.privateFolder != nullptr) values.push_back(absolute(context.privateFolder->path()));
+        for (const std::string* input : {&fields.inputFL, &fields.inputFR}) values.push_back(soxFilePath(*input));
+        for (const ChannelInfo& channel : kChannels) values.push_back(soxFilePath(fields.*channel.outputName));
+        if (context.privateFolder != nullptr) values.push_back(soxFilePath(context.privateFolder->path()));
     }
     for (const std::string& value : values) {
         if (!quotable(value)) return unquotableText(value);

@@ -22,16 +22,15 @@
 #include "wav/wave_file.h"
 
 namespace wexlo {
-namespace {
 
-// SoX reads "-" as standard input, "-n" as a null file and a leading "|" as a
-// pipe to run: an absolute path never starts with any of them.
-std::string absolutePath(const std::string& path) {
+std::string soxFilePath(const std::string& path) {
     if (path.empty()) return path;
     std::error_code ignored;
     const auto absolute = std::filesystem::absolute(path, ignored);
     return absolute.empty() ? path : absolute.string();
 }
+
+namespace {
 
 // SoX keeps the encoding of its input; A-law and mu-law, which the operators
 // write as 16-bit PCM, are asked for as such.
@@ -181,8 +180,8 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
     // SoX writes under a temporary name (in the run's private folder), so the
     // input stays intact even when it has the output's name, and a failed run
     // leaves nothing.
-    const std::string staging = absolutePath(context.stagingPath(output));
-    const std::string source = absolutePath(input);
+    const std::string staging = soxFilePath(context.stagingPath(output));
+    const std::string source = soxFilePath(input);
     if (auto problem = inputFileProblem(input)) {
         context.log.appendLine("Cannot read " + input + ": " + *problem);
         return false;

@@ -13,6 +13,11 @@ namespace wexlo {
 // header past 4 GiB only in part). The two give the same samples.
 enum class LowPassRoute { Automatic, Files, Streams };
 
+// A path as SoX's command line names it: absolute, as SoX reads "-" as
+// standard input, "-n" as a null file and a leading "|" as a pipe to run, and
+// an absolute path never starts with any of them.
+std::string soxFilePath(const std::string& path);
+
 // The "~" operator: has SoX low-pass filter the input into the output.
 // Returns false, after logging why, when SoX failed or left no valid output.
 // Automatic takes the streams for inputs in an RF64 header and for inputs or
