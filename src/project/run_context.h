@@ -30,9 +30,9 @@ struct RunContext {
 
     // Told of each channel file once it is final, with the channel's index in
     // kChannels and the file's path, so that a caller can measure the files
-    // while the run goes on. Called once per file, as soon as it is made: on
-    // the run's own thread, or on the thread that made a channel ahead of its
-    // turn, so in the order the files are made and from either thread.
+    // while the run goes on. Called once per file, on the run's own thread,
+    // when the file takes its channel's name: a channel made ahead of its turn
+    // is told at its turn, once it has left the run's private folder.
     std::function<void(std::size_t channel, const std::string& path)> channelFinished = {};
     // Every operation of a formula through a file of its own, as runs were first
     // made, instead of in memory: the two give the same files and log, and tests
