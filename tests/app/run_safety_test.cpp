@@ -57,12 +57,6 @@ public:
         std::sort(names.begin(), names.end());
         return names;
     }
-    bool logged(const std::string& line) const {
-        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
-    }
-    bool loggedStart(const std::string& start) const {
-        return std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-    }
 };
 
 // An output that is one of the inputs: refused before anything is written.

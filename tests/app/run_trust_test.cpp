@@ -84,12 +84,6 @@ public:
         std::sort(found.begin(), found.end());
         return found;
     }
-    bool logged(const std::string& line) const {
-        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
-    }
-    bool loggedStart(const std::string& start) const {
-        return std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-    }
 };
 
 // Inputs that would be read wrongly, or give nothing, are refused before the

@@ -1,6 +1,9 @@
 #pragma once
 // A RunContext over test doubles and a fresh folder.
 
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "project/run_context.h"
@@ -24,6 +27,14 @@ protected:
         fields.inputFL = dir.file("l.wav");
         fields.inputFR = dir.file("r.wav");
         fields.outputPath = dir.file("movie.wav");
+    }
+
+    // Whether the log holds `line`, or a line that starts with `start`.
+    bool logged(const std::string& line) const {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    }
+    bool loggedStart(const std::string& start) const {
+        return std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
     }
 };
 
