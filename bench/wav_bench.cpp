@@ -186,8 +186,8 @@ public:
 
 void PrintRatios(const char* label, std::map<std::string, double>& t) {
     if (!t.count("PerSample") || !t.count("Block") || !t.count("ByteCopy")) return;
-    std::printf("%s: block path %.1fx faster than per-sample (goal >= 20x), %.2fx the byte copy (goal <= 3x)",
-                label, t["PerSample"] / t["Block"], t["Block"] / t["ByteCopy"]);
+    std::printf("%s: block path %.1fx faster than per-sample (goal >= 20x), %.2fx the byte copy (goal <= 3x)", label,
+                t["PerSample"] / t["Block"], t["Block"] / t["ByteCopy"]);
     if (t.count("PerSampleStdio"))
         std::printf("; %.1fx faster than one fread/fwrite per sample", t["PerSampleStdio"] / t["Block"]);
     std::printf("\n");

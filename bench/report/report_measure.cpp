@@ -13,15 +13,19 @@ int main(int argc, char** argv) {
     bool json = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--json") json = true;
-        else if (output.empty()) output = argument;
-        else source = argument;
+        if (argument == "--json")
+            json = true;
+        else if (output.empty())
+            output = argument;
+        else
+            source = argument;
     }
     if (output.empty()) {
         std::fputs("usage: wexlo-report-measure OUTPUT.wav [STEREO-SOURCE.wav] [--json]\n", stderr);
         return 2;
     }
-    const std::string stem = output.size() > 4 && output.ends_with(".wav") ? output.substr(0, output.size() - 4) : output;
+    const std::string stem =
+        output.size() > 4 && output.ends_with(".wav") ? output.substr(0, output.size() - 4) : output;
     wexlo::UpmixFiles files;
     for (std::size_t c = 0; c < 6; ++c) files.channels[c] = stem + "_" + wexlo::kUpmixChannelNames[c] + ".wav";
     files.sourceStereo = source;

@@ -16,7 +16,8 @@ std::vector<float> delayed(const std::vector<float>& x, int lag) {
         std::copy(x.begin(), x.end() - std::min<std::ptrdiff_t>(lag, static_cast<std::ptrdiff_t>(x.size())),
                   y.begin() + std::min<std::ptrdiff_t>(lag, static_cast<std::ptrdiff_t>(x.size())));
     } else {
-        std::copy(x.begin() + std::min<std::ptrdiff_t>(-lag, static_cast<std::ptrdiff_t>(x.size())), x.end(), y.begin());
+        std::copy(x.begin() + std::min<std::ptrdiff_t>(-lag, static_cast<std::ptrdiff_t>(x.size())), x.end(),
+                  y.begin());
     }
     return y;
 }
@@ -166,8 +167,8 @@ double shareAbove(const std::vector<float>& x, double hz, double rate) {
 namespace {
 
 double loudnessOf(const std::vector<const std::vector<float>*>& channels, const std::vector<int>& roles, double rate) {
-    ebur128_state* state = ebur128_init(static_cast<unsigned>(channels.size()), static_cast<unsigned long>(rate),
-                                        EBUR128_MODE_I);
+    ebur128_state* state =
+        ebur128_init(static_cast<unsigned>(channels.size()), static_cast<unsigned long>(rate), EBUR128_MODE_I);
     for (std::size_t c = 0; c < roles.size(); ++c) ebur128_set_channel(state, static_cast<unsigned>(c), roles[c]);
     const std::size_t frames = channels.front()->size();
     std::vector<float> interleaved(frames * channels.size());
@@ -188,10 +189,10 @@ double loudness(const Stereo& source, double rate) {
 }
 
 double loudness(const Set51& set, double rate) {
-    return loudnessOf({&set[FL], &set[FR], &set[FC], &set[LFE], &set[SL], &set[SR]},
-                      {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND,
-                       EBUR128_RIGHT_SURROUND},
-                      rate);
+    return loudnessOf(
+        {&set[FL], &set[FR], &set[FC], &set[LFE], &set[SL], &set[SR]},
+        {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND},
+        rate);
 }
 
 }  // namespace wexlo::bench

@@ -54,7 +54,8 @@ std::vector<float> modulatedNoise(std::size_t count, std::uint32_t seed) {
     auto x = band(gaussian(count, seed, 0.25f));
     const double rate = 3.0 + seed % 5;  // syllables per second
     for (std::size_t i = 0; i < count; ++i)
-        x[i] *= static_cast<float>(0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * rate * static_cast<double>(i) / kRate + seed));
+        x[i] *= static_cast<float>(
+            0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * rate * static_cast<double>(i) / kRate + seed));
     return x;
 }
 
@@ -76,7 +77,8 @@ Stereo pan(const std::vector<float>& source, double position) {
 TestSignal centreSource() { return fromStems("centre source", {{"voice", false, pan(modulatedNoise(kCount, 1), 0)}}); }
 
 TestSignal pannedSource(double position) {
-    return fromStems("panned " + std::to_string(position), {{"source", false, pan(modulatedNoise(kCount, 2), position)}});
+    return fromStems("panned " + std::to_string(position),
+                     {{"source", false, pan(modulatedNoise(kCount, 2), position)}});
 }
 
 TestSignal uncorrelatedAmbience() { return fromStems("ambience", {{"ambience", true, ambience(kCount, 3, 0.25f)}}); }

@@ -69,7 +69,8 @@ Set51 classicSet(const fs::path& dir) {
         throw std::runtime_error("wexlo-run failed");
     Set51 set;
     const char* names[] = {"FL", "FR", "FC", "LFE", "SL", "SR"};
-    for (std::size_t c = 0; c < 6; ++c) set[c] = read((dir / ("classic_" + std::string(names[c]) + ".wav")).string())[0];
+    for (std::size_t c = 0; c < 6; ++c)
+        set[c] = read((dir / ("classic_" + std::string(names[c]) + ".wav")).string())[0];
     return set;
 }
 
@@ -173,11 +174,13 @@ int main(int argc, char** argv) {
     std::vector<Contender> contenders = {
         // "^0.08" delays by 0.08 ms, rounded up to whole samples: 4 at 48 kHz.
         {"default set", [](const fs::path& d, const TestSignal&) { return classicSet(d); }, {0, 4}},
-        {"Separation", [](const fs::path& d, const TestSignal& s) { return separationSet(d, s); },
+        {"Separation",
+         [](const fs::path& d, const TestSignal& s) { return separationSet(d, s); },
          {0, static_cast<int>(kRate) * kSurroundDelayMs / 1000}},
     };
     if (haveFfmpeg())
-        contenders.push_back({"FFmpeg surround", [](const fs::path& d, const TestSignal&) { return ffmpegSet(d); }, {0}});
+        contenders.push_back(
+            {"FFmpeg surround", [](const fs::path& d, const TestSignal&) { return ffmpegSet(d); }, {0}});
 
     // Every contender over one signal.
     auto over = [&](const TestSignal& signal) {
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
 
     std::vector<Row> rows;
     auto row = [&](std::string measure, std::string ideal, std::string goal) {
-        rows.push_back({std::move(measure), std::vector<std::string>(contenders.size()), std::move(ideal), std::move(goal)});
+        rows.push_back(
+            {std::move(measure), std::vector<std::string>(contenders.size()), std::move(ideal), std::move(goal)});
         return &rows.back();
     };
 
@@ -207,12 +211,14 @@ int main(int argc, char** argv) {
             for (std::size_t c = 0; c < sets.size(); ++c) sum[c] += wrongShare(sets[c], allowed);
         }
         Row* r = row("panned sources on wrong speakers, mean of 5 (%)", "0", "<= 8");
-        for (std::size_t c = 0; c < sum.size(); ++c) r->values[c] = fixed(100.0 * sum[c] / static_cast<double>(positions.size()));
+        for (std::size_t c = 0; c < sum.size(); ++c)
+            r->values[c] = fixed(100.0 * sum[c] / static_cast<double>(positions.size()));
     }
     {
         Row* r = row("centre source: FC against FL+FR (dB)", "inf", ">= 20");
         for (std::size_t c = 0; c < centreSets.size(); ++c)
-            r->values[c] = fixed(db(energy(centreSets[c][FC]) / (energy(centreSets[c][FL]) + energy(centreSets[c][FR]))));
+            r->values[c] =
+                fixed(db(energy(centreSets[c][FC]) / (energy(centreSets[c][FL]) + energy(centreSets[c][FR]))));
     }
     const TestSignal mixed = mix();
     const auto mixSets = over(mixed);
@@ -271,7 +277,8 @@ int main(int argc, char** argv) {
     }
     {
         Row* r = row("LFE energy above 120 Hz, music (dB)", "-inf", "<= -30");
-        for (std::size_t c = 0; c < musicSets.size(); ++c) r->values[c] = fixed(db(shareAbove(musicSets[c][LFE], 120.0, kRate)));
+        for (std::size_t c = 0; c < musicSets.size(); ++c)
+            r->values[c] = fixed(db(shareAbove(musicSets[c][LFE], 120.0, kRate)));
     }
     {
         Row* r = row("BS.1770 loudness of the set minus the source, mix / music (LU)", "0", "within +-0.5");

@@ -10,7 +10,8 @@ namespace wexlo {
 
 class ChannelMessages : public UserMessages {
 public:
-    ChannelMessages(UserMessages& inner, const std::string& channel) : inner_(inner), prefix_("Channel " + channel + ": ") {}
+    ChannelMessages(UserMessages& inner, const std::string& channel)
+        : inner_(inner), prefix_("Channel " + channel + ": ") {}
 
     void showError(const std::string& text) override { inner_.showError(prefix_ + text); }
     void showFileError(const FileError& error) override { inner_.showError(prefix_ + fileErrorText(error)); }

@@ -86,8 +86,8 @@ struct ChannelsAhead::Task {
     // Its formula has an operation that needs files (SoX's low-pass): an
     // outside program, which only the run's thread starts.
     bool needsRunThread = false;
-    bool readByLowPass = false;    // a formula that starts SoX reads it: done first
-    float progressStart = 0.0f;    // the progress range of its turn
+    bool readByLowPass = false;  // a formula that starts SoX reads it: done first
+    float progressStart = 0.0f;  // the progress range of its turn
     float progressEnd = 0.0f;
     std::optional<EvaluationPlan> plan;
     // What its evaluation left.
@@ -190,9 +190,10 @@ void ChannelsAhead::settle() {
         const ChannelInfo& channel = kChannels[task.channel];
         ProjectState state = state_;
         WindowFields fields = *heldFields_;
-        RunContext planning{state, fields, task.log, context_.messages, context_.commands, context_.cancel,
-                            context_.privateFolder};
-        task.plan = planEvaluation(planning, state_.*channel.polish, state_.*channel.operatorCount, channel.tag, &outcomes);
+        RunContext planning{
+            state, fields, task.log, context_.messages, context_.commands, context_.cancel, context_.privateFolder};
+        task.plan =
+            planEvaluation(planning, state_.*channel.polish, state_.*channel.operatorCount, channel.tag, &outcomes);
         task.step = task.plan ? Step::Ready : Step::InTurn;
     }
 }
@@ -283,8 +284,7 @@ std::optional<bool> ChannelsAhead::finish(std::size_t channel) {
     const std::string placed = context_.stagingPath(held);
     ::unlink(placed.c_str());
     std::error_code copyError;
-    const bool ready = ::link(held.c_str(), placed.c_str()) == 0 ||
-                       std::filesystem::copy_file(held, placed, copyError);
+    const bool ready = ::link(held.c_str(), placed.c_str()) == 0 || std::filesystem::copy_file(held, placed, copyError);
     if (!ready || !moveIntoPlace(placed, target)) {
         const int error = copyError ? copyError.value() : errno;
         context_.log.appendLine("Cannot write " + target + ": cannot rename the finished file: " + systemReason(error));

@@ -55,10 +55,10 @@ private:
     enum class Step { InTurn, Waiting, Ready, Running, Done };
     struct Task;
 
-    void work();                                   // the second thread
+    void work();                                      // the second thread
     Task* nextFor(bool runThread, std::size_t turn);  // under the lock
     void run(Task& task, std::unique_lock<std::mutex>& lock);
-    void settle();                                 // under the lock: Waiting becomes Ready or InTurn
+    void settle();  // under the lock: Waiting becomes Ready or InTurn
 
     RunContext& context_;
     // The run's state and names as they stand before the first channel: the

@@ -265,8 +265,8 @@ RunReport runConversion(RunContext& context) {
         const bool hasFormula = !(state.*channel.formula).empty();
         if (isLoneOperand(state, channel)) {
             // FL' and FR' are settled at clean-up, after the split files have served.
-            const bool settledLater = channel.outputName == &WindowFields::outFL ||
-                                      channel.outputName == &WindowFields::outFR;
+            const bool settledLater =
+                channel.outputName == &WindowFields::outFL || channel.outputName == &WindowFields::outFR;
             if (settledLater) continue;
             const bool copied = copyLoneOperand(context, channel, outcomes);
             outcomes.state[i] = copied ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
@@ -287,8 +287,8 @@ RunReport runConversion(RunContext& context) {
         outcomes.state[i] = made ? ChannelOutcomes::State::Made : ChannelOutcomes::State::Failed;
         if (made) context.tellChannelFinished(i);
         if (hasFormula && !made) {
-            log.appendLine("Channel " + std::string(channel.name) + " failed: " +
-                           fileNamePart(fields.*channel.outputName) + " was not made");
+            log.appendLine("Channel " + std::string(channel.name) +
+                           " failed: " + fileNamePart(fields.*channel.outputName) + " was not made");
             report.failedChannels.push_back(channel.name);
         } else if (unbalanced[i]) {
             // Its message was shown; the file is kept, but the run is no success.

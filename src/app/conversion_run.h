@@ -20,9 +20,7 @@ struct RunReport {
     // and outside programs of the run that failed.
     std::vector<std::string> failedChannels;
 
-    bool succeeded() const {
-        return !missingInput && !noFormula && !refused && !cancelled && failedChannels.empty();
-    }
+    bool succeeded() const { return !missingInput && !noFormula && !refused && !cancelled && failedChannels.empty(); }
 };
 
 // Runs the conversion. When context.cancel is set during the run it stops

@@ -14,7 +14,7 @@ namespace {
 
 struct Input {
     std::string path;
-    const char* role;     // "stereo", "FL", "FR"
+    const char* role;  // "stereo", "FL", "FR"
     std::uint32_t rate = 0;
 };
 
@@ -113,7 +113,8 @@ InputCheck checkInputs(const WindowFields& fields, bool stereoMode) {
     // result would be neither.
     if (inputs.size() == 2 && inputs[0].rate != inputs[1].rate) {
         check.refusal = "Cannot mix " + inputs[0].path + " (" + std::to_string(inputs[0].rate) + " Hz) with " +
-                        inputs[1].path + " (" + std::to_string(inputs[1].rate) + " Hz): both inputs need the same sample rate";
+                        inputs[1].path + " (" + std::to_string(inputs[1].rate) +
+                        " Hz): both inputs need the same sample rate";
     }
     return check;
 }

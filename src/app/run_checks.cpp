@@ -29,7 +29,7 @@ std::optional<std::string> checkInputFiles(const WindowFields& fields, bool ster
 }
 
 std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
-                                                     bool stereoMode) {
+                                                    bool stereoMode) {
     for (const std::string* input : inputsOf(fields, stereoMode)) {
         for (const ChannelInfo& channel : kChannels) {
             const std::string& output = names.*channel.outputName;

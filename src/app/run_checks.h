@@ -18,7 +18,7 @@ std::optional<std::string> checkInputFiles(const WindowFields& fields, bool ster
 // No channel file of `names` (derived from the output path) may be one of the
 // inputs, by any spelling of its path.
 std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
-                                                     bool stereoMode);
+                                                    bool stereoMode);
 
 // A formula that low-passes needs SoX: its path must name a program that can
 // be started (a bare name is looked up on $PATH). `whatToDo` ends the line:

@@ -13,8 +13,8 @@ namespace wexlo {
 
 struct RunOutcome {
     bool failed = false;
-    std::string cause;                  // the first cause, with what to do
-    std::vector<std::string> channels;  // not made
+    std::string cause;                            // the first cause, with what to do
+    std::vector<std::string> channels;            // not made
     std::optional<std::size_t> firstFailureLine;  // among the run's own log lines
 
     // The text of the box.

@@ -15,8 +15,8 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 }  // namespace
 
 bool isFailureLine(const std::string& line) {
-    for (const char* prefix : {"Cannot ", "Could not ", "Refused ", "Channel ", "Missing input", "SoX left no",
-                               "Cancelled"}) {
+    for (const char* prefix :
+         {"Cannot ", "Could not ", "Refused ", "Channel ", "Missing input", "SoX left no", "Cancelled"}) {
         if (startsWith(line, prefix)) return true;
     }
     for (const char* part : {" names no file", " ended with exit status ", " was ended by signal "}) {

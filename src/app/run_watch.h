@@ -60,8 +60,7 @@ private:
 
 // The cause of a failed command, with what to do: "SoX was not found: set its
 // path under Config", or the failure as the log words it.
-std::string commandFailureCause(const std::string& commandLine, const CommandResult& result,
-                                const ProjectState& state);
+std::string commandFailureCause(const std::string& commandLine, const CommandResult& result, const ProjectState& state);
 
 // True for the log lines of a run that tell of a failure.
 bool isFailureLine(const std::string& line);

@@ -35,8 +35,7 @@ std::string ac3BitRateList() {
 std::optional<int> parseAc3BitRate(const std::string& text, std::string& error) {
     const std::optional<int> kbps = parseWhole(text);
     if (!kbps || !isAc3BitRate(*kbps)) {
-        error = "the AC3 bit rate \"" + text + "\" is not one an AC3 stream can carry (kb/s: " + ac3BitRateList() +
-                ")";
+        error = "the AC3 bit rate \"" + text + "\" is not one an AC3 stream can carry (kb/s: " + ac3BitRateList() + ")";
         return std::nullopt;
     }
     return kbps;

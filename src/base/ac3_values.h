@@ -29,7 +29,6 @@ struct Ac3Settings {
     std::optional<int> bitRateKbps;
     std::optional<int> dialNorm;
 };
-std::optional<Ac3Settings> readAc3Settings(const std::string& bitRate, const std::string& dialNorm,
-                                           std::string& error);
+std::optional<Ac3Settings> readAc3Settings(const std::string& bitRate, const std::string& dialNorm, std::string& error);
 
 }  // namespace wexlo

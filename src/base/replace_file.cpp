@@ -63,7 +63,9 @@ bool isSpecialFile(const std::string& path) {
 ReplaceFile::ReplaceFile(std::string path, std::string stagingPath)
     : path_(resolveLinks(path)),
       direct_(isSpecialFile(path_)),
-      stagingPath_(direct_ ? path_ : stagingPath.empty() ? stagingPathFor(path_) : std::move(stagingPath)) {}
+      stagingPath_(direct_               ? path_
+                   : stagingPath.empty() ? stagingPathFor(path_)
+                                         : std::move(stagingPath)) {}
 
 ReplaceFile::~ReplaceFile() {
     if (stream_ != nullptr) std::fclose(stream_);
@@ -76,7 +78,8 @@ int ReplaceFile::openStaging() {
     int fd = ::open(stagingPath_.c_str(), kFlags, 0666);
     // A staging name is never a user's file: what lies there was left by an
     // interrupted program (or planted as a link), and is removed, not followed.
-    if (fd < 0 && errno == EEXIST && ::unlink(stagingPath_.c_str()) == 0) fd = ::open(stagingPath_.c_str(), kFlags, 0666);
+    if (fd < 0 && errno == EEXIST && ::unlink(stagingPath_.c_str()) == 0)
+        fd = ::open(stagingPath_.c_str(), kFlags, 0666);
     if (fd >= 0 && !direct_) created_ = true;
     return fd;
 }

@@ -133,7 +133,7 @@ std::optional<BatchPlan> planBatch(const std::vector<std::string>& inputs, const
     while (plan.folder.size() > 1 && plan.folder.back() == '/') plan.folder.pop_back();
     if (plan.folder.empty()) plan.folder = ".";
 
-    std::map<std::string, std::string> byName;        // name -> the input that has it
+    std::map<std::string, std::string> byName;       // name -> the input that has it
     std::map<FileIdentity, std::string> inputFiles;  // every input file -> its path
     for (const std::string& input : inputs) {
         if (const auto identity = identityOf(input)) {
@@ -182,7 +182,9 @@ std::string batchOutputPath(const BatchPlan& plan, const BatchItem& item) {
     return plan.folder + "/" + item.name + ".wav";
 }
 
-std::string batchLogPath(const BatchPlan& plan, const BatchItem& item) { return plan.folder + "/" + item.name + ".log"; }
+std::string batchLogPath(const BatchPlan& plan, const BatchItem& item) {
+    return plan.folder + "/" + item.name + ".log";
+}
 
 std::string batchChannelPath(const BatchPlan& plan, const BatchItem& item, const char* tag) {
     return plan.folder + "/" + item.name + tag + ".wav";

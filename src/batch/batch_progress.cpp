@@ -21,23 +21,28 @@ BatchProgress measureBatchProgress(const std::vector<BatchRun>& runs, double ela
             audioToRun += run.item.seconds;
         }
     }
-    if (ranAudio > 0.0 && elapsedSeconds > 0.0) progress.secondsLeft = audioToRun * elapsedSeconds / ranAudio;
-    else if (audioToRun == 0.0) progress.secondsLeft = 0.0;
+    if (ranAudio > 0.0 && elapsedSeconds > 0.0)
+        progress.secondsLeft = audioToRun * elapsedSeconds / ranAudio;
+    else if (audioToRun == 0.0)
+        progress.secondsLeft = 0.0;
     return progress;
 }
 
 std::string formatDuration(double seconds) {
     const long total = std::lround(std::max(seconds, 0.0));
     char text[32];
-    if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     return text;
 }
 
 std::string formatBatchProgress(const BatchProgress& progress, int barWidth) {
     const double share = progress.audio > 0.0 ? progress.audioDone / progress.audio
-                         : progress.files > 0 ? static_cast<double>(progress.filesDone) / static_cast<double>(progress.files)
-                                              : 1.0;
+                         : progress.files > 0
+                             ? static_cast<double>(progress.filesDone) / static_cast<double>(progress.files)
+                             : 1.0;
     const auto filled = static_cast<std::size_t>(std::floor(share * barWidth));
     std::string line = "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(barWidth) - filled, '-') +
                        "] " + std::to_string(progress.filesDone) + "/" + std::to_string(progress.files) + " files, " +

@@ -185,8 +185,8 @@ void BatchRunner::start(std::size_t index) {
         return fail(index, std::string("cannot start a run: ") + systemReason(errno));
     }
     std::vector<std::string> arguments = command_.arguments;
-    for (const std::string& argument : {std::string("--stereo"), workspace->input, std::string("-o"),
-                                        workspace->output, std::string("-q")}) {
+    for (const std::string& argument :
+         {std::string("--stereo"), workspace->input, std::string("-o"), workspace->output, std::string("-q")}) {
         arguments.push_back(argument);
     }
     writeAll(child.log, kBatchInputLine + run.item.input + "\n");
@@ -224,8 +224,7 @@ void BatchRunner::readOutput(Child& child) {
     }
     child.partial.append(buffer, static_cast<std::size_t>(n));
     std::size_t from = 0;
-    for (std::size_t end = child.partial.find('\n'); end != std::string::npos;
-         end = child.partial.find('\n', from)) {
+    for (std::size_t end = child.partial.find('\n'); end != std::string::npos; end = child.partial.find('\n', from)) {
         takeLine(child, child.partial.substr(from, end - from));
         from = end + 1;
     }
@@ -235,11 +234,15 @@ void BatchRunner::readOutput(Child& child) {
 void BatchRunner::finish(Child& child) {
     BatchRun& run = runs_[child.index];
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - child.start).count();
-    if (WIFEXITED(child.status)) run.exitStatus = WEXITSTATUS(child.status);
-    else if (WIFSIGNALED(child.status)) run.exitStatus = 128 + WTERMSIG(child.status);
+    if (WIFEXITED(child.status))
+        run.exitStatus = WEXITSTATUS(child.status);
+    else if (WIFSIGNALED(child.status))
+        run.exitStatus = 128 + WTERMSIG(child.status);
 
-    if (run.exitStatus == 0) run.result = BatchResult::Succeeded;
-    else run.result = cancelled_ ? BatchResult::Interrupted : BatchResult::Failed;
+    if (run.exitStatus == 0)
+        run.result = BatchResult::Succeeded;
+    else
+        run.result = cancelled_ ? BatchResult::Interrupted : BatchResult::Failed;
 
     std::string problem;
     if (!collectWorkspace(plan_, child.workspace, problem)) {
@@ -253,9 +256,12 @@ void BatchRunner::finish(Child& child) {
         run.result = BatchResult::Failed;
     }
     // Written last, once the files are in place: a resumed batch trusts this line.
-    if (run.result == BatchResult::Succeeded) writeAll(child.log, std::string(kBatchSuccessLine) + "\n");
-    else if (run.result == BatchResult::Interrupted) writeAll(child.log, "Result: interrupted\n");
-    else writeAll(child.log, "Result: failed (exit status " + std::to_string(run.exitStatus) + ")\n");
+    if (run.result == BatchResult::Succeeded)
+        writeAll(child.log, std::string(kBatchSuccessLine) + "\n");
+    else if (run.result == BatchResult::Interrupted)
+        writeAll(child.log, "Result: interrupted\n");
+    else
+        writeAll(child.log, "Result: failed (exit status " + std::to_string(run.exitStatus) + ")\n");
     ::close(child.log);
     ::close(child.output);
     child.lock->release();
@@ -272,7 +278,8 @@ bool BatchRunner::step(int timeoutMs) {
         // Only skipped or failed-to-start items were left, or the batch was stopped,
         // or what is left waits for other runs.
         if (cancelled_ || deferred_.empty()) return !cancelled_ && next_ < runs_.size();
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - std::chrono::steady_clock::now());
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - std::chrono::steady_clock::now());
         ::poll(nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count(), 0, timeoutMs)));
         return true;
     }
@@ -280,8 +287,10 @@ bool BatchRunner::step(int timeoutMs) {
     std::vector<pollfd> waiting;
     bool awaitingExit = false;
     for (const Child& child : children_) {
-        if (!child.ended) waiting.push_back({child.output, POLLIN, 0});
-        else awaitingExit = true;
+        if (!child.ended)
+            waiting.push_back({child.output, POLLIN, 0});
+        else
+            awaitingExit = true;
     }
     // A run whose output has closed is about to end: look again soon.
     const int timeout = awaitingExit ? std::min(timeoutMs, 10) : timeoutMs;

@@ -14,8 +14,8 @@ constexpr std::array<BatchResult, 5> kCounted{BatchResult::Succeeded, BatchResul
                                               BatchResult::Interrupted, BatchResult::Waiting};
 
 std::size_t countOf(const std::vector<BatchRun>& runs, BatchResult result) {
-    return static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(),
-                                                  [&](const BatchRun& run) { return run.result == result; }));
+    return static_cast<std::size_t>(
+        std::count_if(runs.begin(), runs.end(), [&](const BatchRun& run) { return run.result == result; }));
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -35,9 +35,7 @@ std::string padded(const std::string& text, std::size_t width) {
 }
 
 // "not run" is a text for people; JSON keys and values are single words.
-std::string jsonWord(BatchResult result) {
-    return result == BatchResult::Waiting ? "notRun" : batchResultText(result);
-}
+std::string jsonWord(BatchResult result) { return result == BatchResult::Waiting ? "notRun" : batchResultText(result); }
 
 }  // namespace
 
@@ -67,7 +65,8 @@ std::string formatBatchTable(const std::vector<BatchRun>& runs) {
 
 std::string formatBatchJson(const BatchPlan& plan, const std::vector<BatchRun>& runs) {
     std::string json = "{\"folder\":" + jsonString(plan.folder);
-    for (BatchResult result : kCounted) json += ",\"" + jsonWord(result) + "\":" + std::to_string(countOf(runs, result));
+    for (BatchResult result : kCounted)
+        json += ",\"" + jsonWord(result) + "\":" + std::to_string(countOf(runs, result));
     json += ",\"files\":[";
     bool first = true;
     for (const BatchRun& run : runs) {

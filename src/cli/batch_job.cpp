@@ -56,8 +56,8 @@ std::optional<std::string> lastValue(const RunnerOptions& options, const char* n
 
 bool isBatch(const RunnerOptions& options, const std::string& output) {
     std::error_code ignored;
-    return options.inputs.size() > 1 || fs::is_directory(options.inputs.front(), ignored) ||
-           output.back() == '/' || fs::is_directory(output, ignored) || options.pending;
+    return options.inputs.size() > 1 || fs::is_directory(options.inputs.front(), ignored) || output.back() == '/' ||
+           fs::is_directory(output, ignored) || options.pending;
 }
 
 std::string ownProgram() {
@@ -185,7 +185,8 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
     }
     console.clearBar();
 
-    const std::string summary = options.json ? formatBatchJson(batch.plan(), batch.runs()) : formatBatchTable(batch.runs());
+    const std::string summary =
+        options.json ? formatBatchJson(batch.plan(), batch.runs()) : formatBatchTable(batch.runs());
     std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
     if (batch.cancelled()) {
@@ -203,7 +204,8 @@ bool usesInputs(const RunnerOptions& options) {
 }
 
 int runInputsJob(const RunnerOptions& options) {
-    if (options.inputs.empty()) return usageError("-j, --recursive, --force, --verbose and --pending need FILE arguments");
+    if (options.inputs.empty())
+        return usageError("-j, --recursive, --force, --verbose and --pending need FILE arguments");
     for (const char* name : {"--stereo", "--fl", "--fr"}) {
         if (lastValue(options, name)) {
             return usageError(std::string("FILE arguments and ") + name + " exclude each other");

@@ -27,8 +27,8 @@ void ConsoleLog::setProgress(int position) {
     constexpr int kWidth = 40;
     const int filled = position * kWidth / 100;
     std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " +
-                      std::to_string(position) + "%";
+                      std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " + std::to_string(position) +
+                      "%";
     std::fputs(bar.c_str(), stderr);
     std::fflush(stderr);
     barShown_ = true;

@@ -8,9 +8,7 @@
 
 namespace wexlo {
 
-bool joinsOnly(const RunnerOptions& options) {
-    return options.join && options.inputs.empty() && !namesInputs(options);
-}
+bool joinsOnly(const RunnerOptions& options) { return options.join && options.inputs.empty() && !namesInputs(options); }
 
 bool joinTargetRefused(const RunnerOptions& options) {
     if (!options.join || options.force || joinMayReplace(*options.join)) return false;

@@ -140,8 +140,10 @@ const ValueOption* findValueOption(const std::string& name) {
 }
 
 void applyValue(const ValueOption& option, const std::string& value, ProjectState& state, WindowFields& fields) {
-    if (option.stateField != nullptr) state.*option.stateField = value;
-    else fields.*option.windowField = value;
+    if (option.stateField != nullptr)
+        state.*option.stateField = value;
+    else
+        fields.*option.windowField = value;
 }
 
 bool namesInputs(const RunnerOptions& options) {
@@ -211,11 +213,16 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
         };
 
         bool batchOption = true;  // an option of the batch as a whole, not given to its runs
-        if (name == "--recursive") options.recursive = true;
-        else if (name == "--force") options.force = true;
-        else if (name == "--verbose") options.verbose = true;
-        else if (name == "--json") options.json = true;
-        else if (name == "--pending") options.pending = true;
+        if (name == "--recursive")
+            options.recursive = true;
+        else if (name == "--force")
+            options.force = true;
+        else if (name == "--verbose")
+            options.verbose = true;
+        else if (name == "--json")
+            options.json = true;
+        else if (name == "--pending")
+            options.pending = true;
         else if (name == "--jobs") {
             auto value = takeValue();
             if (!value) return std::nullopt;
@@ -223,22 +230,31 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
                 error = "--jobs takes a number from 1 to 1024, not " + *value;
                 return std::nullopt;
             }
-        } else batchOption = false;
+        } else
+            batchOption = false;
 
         if (batchOption) continue;
-        if (name == "--help") options.help = true;
-        else if (name == "--version") options.version = true;
-        else if (name == "--quiet") options.quiet = true;
-        else if (name == "--no-config") options.readConfig = false;
-        else if (name == "--report") options.report = true;
+        if (name == "--help")
+            options.help = true;
+        else if (name == "--version")
+            options.version = true;
+        else if (name == "--quiet")
+            options.quiet = true;
+        else if (name == "--no-config")
+            options.readConfig = false;
+        else if (name == "--report")
+            options.report = true;
         else if (name == "--join" || name == "--layout") {
             if (!parseJoinOption(name, takeValue, options, error)) return std::nullopt;
         } else if (name == "--project" || name == "--polish" || name == "--encode") {
             auto value = takeValue();
             if (!value) return std::nullopt;
-            if (name == "--project") options.project = *value;
-            else if (name == "--polish") options.polish = *value;
-            else if (*value == "1" || *value == "2") options.encode = *value == "1" ? 1 : 2;
+            if (name == "--project")
+                options.project = *value;
+            else if (name == "--polish")
+                options.polish = *value;
+            else if (*value == "1" || *value == "2")
+                options.encode = *value == "1" ? 1 : 2;
             else {
                 error = "--encode takes 1 or 2, not " + *value;
                 return std::nullopt;

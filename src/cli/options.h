@@ -33,8 +33,8 @@ struct RunnerOptions {
     bool report = false;                // --report: measure the six channel files (and the source)
     // --json: the report as JSON with the log on standard error; in a batch, the summary as JSON
     bool json = false;
-    std::optional<std::string> join;    // --join: the 5.1 file to join the channel files into
-    bool layoutBack = false;            // --layout back: the surrounds as back speakers
+    std::optional<std::string> join;  // --join: the 5.1 file to join the channel files into
+    bool layoutBack = false;          // --layout back: the surrounds as back speakers
     // Options with their values, in the order given; applied after the project file.
     std::vector<std::pair<const ValueOption*, std::string>> values;
 

@@ -126,8 +126,8 @@ std::optional<int> refuseMissingPrograms(const RunnerOptions& options, const Pro
     if (options.encode == 0) return std::nullopt;
     const bool first = options.encode == 1;
     if (auto problem = programProblem(first ? state.ac3Path1 : state.ac3Path2, processSearchPath())) {
-        messages.showError(std::string("Cannot start the ") + (first ? "first" : "second") + " AC3 encoder: " +
-                           *problem + "; give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
+        messages.showError(std::string("Cannot start the ") + (first ? "first" : "second") +
+                           " AC3 encoder: " + *problem + "; give " + (first ? "--ac3-1" : "--ac3-2") + " PATH");
         return 1;
     }
     return std::nullopt;
@@ -183,8 +183,7 @@ int runRunnerJob(const RunnerOptions& options) {
         return reportEarlierRun(fields, options.json);
     }
     if (fields.outputPath.empty()) {
-        std::fprintf(stderr, "wexlo-run: no output path: give -o FILE (or a project that names one)\n%s",
-                     kRunnerUsage);
+        std::fprintf(stderr, "wexlo-run: no output path: give -o FILE (or a project that names one)\n%s", kRunnerUsage);
         return 2;
     }
     if (auto status = refuseFaultyFormulas(state, messages)) return *status;

@@ -33,8 +33,7 @@ Ac3Stream::~Ac3Stream() {
     avcodec_free_context(&context_);
 }
 
-bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, int dialNorm, std::FILE* output,
-                     std::string& error) {
+bool Ac3Stream::Open(std::uint32_t sampleRate, int bitRateKbps, int dialNorm, std::FILE* output, std::string& error) {
     output_ = output;
     const AVCodec* codec = avcodec_find_encoder_by_name("ac3");
     if (codec == nullptr) {

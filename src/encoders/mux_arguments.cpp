@@ -146,8 +146,7 @@ bool ParseMuxArguments(const std::vector<std::string>& args, MuxCommand& command
     return true;
 }
 
-bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channels>& channelFiles,
-                     std::string& error) {
+bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channels>& channelFiles, std::string& error) {
     const std::string name = "the channel list \"" + path + "\"";
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -180,14 +179,12 @@ bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channe
         start = end + 1;
     }
     if (lines.size() != kAc3Channels) {
-        error = name + " has " + std::to_string(lines.size()) +
-                " lines; it needs six: FL, FC, FR, SL, SR, LFE";
+        error = name + " has " + std::to_string(lines.size()) + " lines; it needs six: FL, FC, FR, SL, SR, LFE";
         return false;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.size() < 3 || line.front() != '"' || line.back() != '"' ||
-            line.find('"', 1) != line.size() - 1) {
+        if (line.size() < 3 || line.front() != '"' || line.back() != '"' || line.find('"', 1) != line.size() - 1) {
             error = "line " + std::to_string(i + 1) + " of " + name + " is not one path in double quotes";
             return false;
         }

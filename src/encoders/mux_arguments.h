@@ -24,12 +24,12 @@ struct MuxCommand {
 bool ParseMuxArguments(const std::vector<std::string>& args, MuxCommand& command, std::string& error);
 
 // Reads the channel list into encoder order (FL FR FC LFE SL SR).
-bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channels>& channelFiles,
-                     std::string& error);
+bool ReadChannelList(const std::string& path, std::array<std::string, kAc3Channels>& channelFiles, std::string& error);
 
 // For each line of the list, its channel in encoder order.
 inline constexpr std::array<std::size_t, kAc3Channels> kListLineChannel{kFL, kFC, kFR, kSL, kSR, kLFE};
 
-inline constexpr const char* kMuxUsage = "-core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel [-dialnorm <-31..-1>] )";
+inline constexpr const char* kMuxUsage =
+    "-core( -input <list.mux> -output <out.ac3> ) -ac3enc( -b <kb/s> -6ch -intel [-dialnorm <-31..-1>] )";
 
 }  // namespace wexlo

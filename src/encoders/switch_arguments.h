@@ -14,6 +14,7 @@ namespace wexlo {
 // false with the reason in error.
 bool ParseSwitchArguments(const std::vector<std::string>& args, Ac3Job& job, std::string& error);
 
-inline constexpr const char* kSwitchUsage = "/Lf<FL.wav> /Rf<FR.wav> /C<FC.wav> /Ls<SL.wav> /Rs<SR.wav> /Fx <LFE.wav> /o<out.ac3> [/b<kb/s>] [/dn<-31..-1>]";
+inline constexpr const char* kSwitchUsage =
+    "/Lf<FL.wav> /Rf<FR.wav> /C<FC.wav> /Ls<SL.wav> /Rs<SR.wav> /Fx <LFE.wav> /o<out.ac3> [/b<kb/s>] [/dn<-31..-1>]";
 
 }  // namespace wexlo

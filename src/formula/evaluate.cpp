@@ -47,14 +47,9 @@ bool carryOutFileByFile(RunContext& context, const EvaluationPlan& plan, float o
             case PlanStep::Kind::Operand:
                 if (outcomes != nullptr && !primedOperandUsable(context, step.text, *outcomes)) return false;
                 continue;
-            case PlanStep::Kind::Error:
-                context.messages.showError(step.text);
-                return false;
-            case PlanStep::Kind::LogLine:
-                context.log.appendLine(step.text);
-                return false;
-            case PlanStep::Kind::Operation:
-                break;
+            case PlanStep::Kind::Error: context.messages.showError(step.text); return false;
+            case PlanStep::Kind::LogLine: context.log.appendLine(step.text); return false;
+            case PlanStep::Kind::Operation: break;
         }
         if (context.cancelled()) return false;
         const PlannedOperation& operation = plan.operations[step.operation];
@@ -79,8 +74,8 @@ bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCou
     return carryOutFileByFile(context, plan, operatorCount, outcomes);
 }
 
-bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
-                    const std::string& channelTag, ChannelOutcomes* outcomes) {
+bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount, const std::string& channelTag,
+                    ChannelOutcomes* outcomes) {
     const EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes);
     return carryOut(context, plan, operatorCount, outcomes,
                     context.fileByFile ? Execution::FileByFile : Execution::InMemory);

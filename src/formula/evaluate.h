@@ -28,8 +28,8 @@ bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCou
 // Temporary files go to the run's private folder when it has one.
 // The formula is planned once (planFormula) and carried out in memory when
 // the plan allows it and the run is not file by file.
-bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount,
-                    const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
+bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount, const std::string& channelTag,
+                    ChannelOutcomes* outcomes = nullptr);
 // Always one operation after another, each through a file of its own.
 bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
                         const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);

@@ -22,7 +22,7 @@ std::string operationOutput(const RunContext& context, const std::string& channe
 void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount) {
     const double start = state.channelProgressStart;
     state.stepProgressEnd = static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) *
-                                                          static_cast<int>(k) / operatorCount);
+                                                           static_cast<int>(k) / operatorCount);
 }
 
 RingMemory ringMemoryOf(const EvaluationPlan& plan) {
@@ -48,8 +48,8 @@ RingMemory ringMemoryOf(const EvaluationPlan& plan) {
         // The ring's slots, rounded up; a ring that reaches past the file keeps one block.
         const double slots = std::ceil(static_cast<double>(rate) * static_cast<double>(operation.number) / 1000.0);
         const std::uint64_t kept = !(slots < static_cast<double>(count)) ? kBlockSamples
-                                   : slots < 1.0                          ? 1
-                                                                          : static_cast<std::uint64_t>(slots);
+                                   : slots < 1.0                         ? 1
+                                                                         : static_cast<std::uint64_t>(slots);
         const std::uint64_t bytes = kept * sizeof(float);
         memory.total += bytes;
         memory.largest = std::max(memory.largest, bytes);

@@ -26,8 +26,8 @@ std::string operationOutput(const RunContext& context, const std::string& channe
 void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount);
 
 struct PlannedOperand {
-    std::string text;                 // as the formula writes it (for a result: its left operand's)
-    std::optional<std::string> path;  // the file it names; for a result, the file it would be written to
+    std::string text;                   // as the formula writes it (for a result: its left operand's)
+    std::optional<std::string> path;    // the file it names; for a result, the file it would be written to
     std::optional<std::size_t> result;  // the operation whose result it is
 };
 

@@ -130,12 +130,10 @@ std::string stackProblem(const std::string& polish, float operatorCount) {
     Quotes quotes(plan);
     for (const PlanStep& step : plan.steps) {
         switch (step.kind) {
-            case PlanStep::Kind::Operand:
-                break;
+            case PlanStep::Kind::Operand: break;
             case PlanStep::Kind::Error:
                 return std::string("The operator ") + step.info->symbol + " has nothing to work on";
-            case PlanStep::Kind::LogLine:
-                return namesNothing(step.operand);
+            case PlanStep::Kind::LogLine: return namesNothing(step.operand);
             case PlanStep::Kind::Operation: {
                 const PlannedOperation& operation = plan.operations[step.operation];
                 if (operation.info->right == OperandKind::Number && !startsNumber(operation.right.text[0])) {

@@ -46,16 +46,15 @@ PrimedOperandCheck checkPrimedOperand(const WindowFields& fields, const std::str
         if (name != channel.primed) continue;
         const std::string file = *operandFile(name, fields);
         switch (outcomes.state[i]) {
-            case ChannelOutcomes::State::Made:
-                return {};
+            case ChannelOutcomes::State::Made: return {};
             case ChannelOutcomes::State::Failed:
                 return {false, name + " cannot be used: channel " + channel.name + " failed in this run", {}};
-            case ChannelOutcomes::State::NotYet:
-                break;
+            case ChannelOutcomes::State::NotYet: break;
         }
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
-            return {false, name + " names " + fileNamePart(file) + ", which this run has not made and which does not exist",
+            return {false,
+                    name + " names " + fileNamePart(file) + ", which this run has not made and which does not exist",
                     {}};
         }
         if (outcomes.announced[i]) return {};

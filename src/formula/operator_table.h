@@ -69,8 +69,8 @@ std::size_t operandEnd(const std::string& formula, std::size_t at);
 
 // One token of a Polish text: an operand as written, or an operator.
 struct PolishToken {
-    std::string text;                     // the operand; empty for an operator
-    const OperatorInfo* info = nullptr;   // the operator; nullptr for an operand
+    std::string text;                    // the operand; empty for an operator
+    const OperatorInfo* info = nullptr;  // the operator; nullptr for an operand
     bool isOperator() const { return info != nullptr; }
     bool isName() const { return info == nullptr && startsName(text[0]); }
 };

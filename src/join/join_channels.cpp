@@ -29,8 +29,7 @@ JoinFormat formatFor(const JoinInputs& inputs, bool flac, JoinLayout layout, Joi
     format.frames = inputs.frames();
     if (!flac) {
         format.samples = {inputs.anyFloat(), std::max<std::uint16_t>(inputs.widestBits(), 8)};
-        outcome.format =
-            std::to_string(format.samples.bits) + (format.samples.isFloat ? "-bit float WAV" : "-bit WAV");
+        outcome.format = std::to_string(format.samples.bits) + (format.samples.isFloat ? "-bit float WAV" : "-bit WAV");
         return format;
     }
     format.samples = {false, static_cast<std::uint16_t>(!inputs.anyFloat() && inputs.widestBits() <= 16 ? 16 : 24)};
@@ -50,8 +49,7 @@ JoinFormat formatFor(const JoinInputs& inputs, bool flac, JoinLayout layout, Joi
 const char* layoutName(JoinLayout layout) { return layout == JoinLayout::Side ? "5.1(side)" : "5.1"; }
 
 std::uint32_t channelMaskOf(JoinLayout layout) {
-    const std::uint32_t front =
-        kSpeakerFrontLeft | kSpeakerFrontRight | kSpeakerFrontCenter | kSpeakerLowFrequency;
+    const std::uint32_t front = kSpeakerFrontLeft | kSpeakerFrontRight | kSpeakerFrontCenter | kSpeakerLowFrequency;
     return layout == JoinLayout::Side ? front | kSpeakerSideLeft | kSpeakerSideRight
                                       : front | kSpeakerBackLeft | kSpeakerBackRight;
 }
@@ -63,8 +61,8 @@ bool isFlacName(const std::string& path) {
     return extension == ".flac";
 }
 
-JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output,
-                         JoinLayout layout, const std::vector<std::string>& sources, JoinReplace replace,
+JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output, JoinLayout layout,
+                         const std::vector<std::string>& sources, JoinReplace replace,
                          const std::function<bool()>& stopRequested) {
     JoinOutcome outcome;
     if (output.empty()) {

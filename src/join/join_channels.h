@@ -44,9 +44,8 @@ enum class JoinReplace { OwnOnly, Any };
 // (FLAC: 16 bits, or 24 for anything wider, float included).
 // Shorter channel files are filled with silence to the longest. Between
 // blocks it asks `stopRequested`, and stops without a file when told to.
-JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output,
-                         JoinLayout layout, const std::vector<std::string>& sources = {},
-                         JoinReplace replace = JoinReplace::OwnOnly,
+JoinOutcome joinChannels(const std::array<std::string, 6>& channelFiles, const std::string& output, JoinLayout layout,
+                         const std::vector<std::string>& sources = {}, JoinReplace replace = JoinReplace::OwnOnly,
                          const std::function<bool()>& stopRequested = nullptr);
 
 }  // namespace wexlo

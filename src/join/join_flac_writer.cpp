@@ -39,7 +39,8 @@ public:
         if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK",
                                                                             mask) ||
             !FLAC__metadata_object_vorbiscomment_append_comment(comments_, entry, false) ||
-            !FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, kFlacJoinTag, kFlacJoinPlaceholder) ||
+            !FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, kFlacJoinTag,
+                                                                            kFlacJoinPlaceholder) ||
             !FLAC__metadata_object_vorbiscomment_append_comment(comments_, entry, false)) {
             return fail("Out of memory");
         }
@@ -84,7 +85,7 @@ public:
 
 private:
     static FLAC__StreamEncoderWriteStatus Write(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-                                               uint32_t, uint32_t, void* data) {
+                                                uint32_t, uint32_t, void* data) {
         auto* self = static_cast<FlacJoinWriter*>(data);
         if (std::fwrite(buffer, 1, bytes, self->file_) != bytes) {
             self->writeFailed_ = true;

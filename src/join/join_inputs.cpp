@@ -92,7 +92,8 @@ bool JoinInputs::open(const std::array<std::string, 6>& paths) {
             return fail("The " + named + " has " + std::to_string(file.channels()) +
                         " channels; a 5.1 file is joined from six mono files");
         }
-        if (c == 0) rate_ = file.sampleRate();
+        if (c == 0)
+            rate_ = file.sampleRate();
         else if (file.sampleRate() != rate_) {
             return fail("The " + named + " has a sample rate of " + std::to_string(file.sampleRate()) +
                         " Hz, the FL channel file " + std::to_string(rate_) + " Hz; all six must share one rate");

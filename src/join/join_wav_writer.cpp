@@ -33,7 +33,8 @@ public:
         const std::size_t width = samples_.bits / 8;
         bytes_.resize(count * 6 * width);
         if (samples_.isFloat && width == 4) {
-            interleave(block.reals, count, [](unsigned char* at, double v) { sc::StoreFloat(at, static_cast<float>(v)); });
+            interleave(block.reals, count,
+                       [](unsigned char* at, double v) { sc::StoreFloat(at, static_cast<float>(v)); });
         } else if (samples_.isFloat) {
             interleave(block.reals, count, [](unsigned char* at, double v) {
                 const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -41,9 +42,11 @@ public:
                 sc::StoreU32(at + 4, static_cast<std::uint32_t>(bits >> 32));
             });
         } else if (width == 1) {
-            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { at[0] = static_cast<unsigned char>(v + 128); });
+            interleave(block.ints, count,
+                       [](unsigned char* at, std::int32_t v) { at[0] = static_cast<unsigned char>(v + 128); });
         } else if (width == 2) {
-            interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { sc::StoreWord(at, static_cast<std::int16_t>(v)); });
+            interleave(block.ints, count,
+                       [](unsigned char* at, std::int32_t v) { sc::StoreWord(at, static_cast<std::int16_t>(v)); });
         } else if (width == 3) {
             interleave(block.ints, count, [](unsigned char* at, std::int32_t v) { sc::StoreInt24(at, v); });
         } else {

@@ -57,7 +57,8 @@ StreamJob DelayJob(const std::string& input, const std::string& output, float mi
         const double silent = delay > 0.0f ? std::ceil(static_cast<double>(delay)) : 0.0;
         *shifted = silent >= 1.0;
         const auto samples = static_cast<std::size_t>(count);
-        return line->allocate(silent >= static_cast<double>(count) ? samples : static_cast<std::size_t>(silent), samples);
+        return line->allocate(silent >= static_cast<double>(count) ? samples : static_cast<std::size_t>(silent),
+                              samples);
     };
     job.process = [line, shifted](const Block& block) {
         if (!*shifted) {

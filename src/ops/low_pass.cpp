@@ -171,8 +171,8 @@ bool lowPassStreamed(RunContext& context, WaveFile& in, const std::string& input
 
 }  // namespace
 
-bool LowPassWave(RunContext& context, const std::string& input, const std::string& output,
-                 const std::string& cutOff, LowPassRoute route) {
+bool LowPassWave(RunContext& context, const std::string& input, const std::string& output, const std::string& cutOff,
+                 LowPassRoute route) {
     ProjectState& state = context.state;
     context.log.appendLine(fileNamePart(output) + " = " + fileNamePart(input) + " ~ " + cutOff);
     context.log.setProgressRange();

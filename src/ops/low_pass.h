@@ -23,7 +23,7 @@ std::string soxFilePath(const std::string& path);
 // Automatic takes the streams for inputs in an RF64 header and for inputs or
 // outputs too long for a plain one, the files otherwise. Either way the log
 // shows the command line with the two files.
-bool LowPassWave(RunContext& context, const std::string& input, const std::string& output,
-                 const std::string& cutOff, LowPassRoute route = LowPassRoute::Automatic);
+bool LowPassWave(RunContext& context, const std::string& input, const std::string& output, const std::string& cutOff,
+                 LowPassRoute route = LowPassRoute::Automatic);
 
 }  // namespace wexlo

@@ -12,7 +12,7 @@ template <bool Subtract>
 StreamJob combine(const std::string& firstInput, const std::string& secondInput, const std::string& output) {
     StreamJob job;
     job.logLine = fileNamePart(output) + " = " + fileNamePart(firstInput) + (Subtract ? " - " : " + ") +
-                   fileNamePart(secondInput);
+                  fileNamePart(secondInput);
     job.firstInput = firstInput;
     job.secondInput = secondInput;
     job.output = output;

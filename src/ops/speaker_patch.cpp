@@ -25,7 +25,8 @@ bool setSpeakerMaskInPlace(const std::string& path, std::uint32_t mask) {
     if (!file) return false;
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, file.get()) != sizeof riff) return false;
-    if ((std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    if ((std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
         return false;
     }
     // The "fmt " chunk comes before the samples in every file a program writes;

@@ -109,7 +109,8 @@ bool streamOperation(RunContext& context, StreamJob job) {
 
 std::string formatFixed2(float value) {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
     return std::string(text, result.ptr);
 }
 

@@ -140,8 +140,8 @@ bool StreamGraph::run(RunContext& context, const std::string& output) {
     LogWithPreamble outputLog(context.log, [this, &root, &streaming] {
         if (beforeFailureOf) beforeFailureOf(root.jobIndex, streaming);
     });
-    RunContext outputContext{context.state, context.fields, outputLog,    context.messages,
-                             context.commands, context.cancel, context.privateFolder};
+    RunContext outputContext{context.state,  context.fields,       outputLog, context.messages, context.commands,
+                             context.cancel, context.privateFolder};
     StagedOutput out(outputContext, output);
     if (!out.create(entries_[root.first]->format)) return false;
 

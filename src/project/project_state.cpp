@@ -7,8 +7,8 @@
 namespace wexlo {
 
 void setDefaultFormulas(ProjectState& state) {
-    if (!state.formulaFL.empty() || !state.formulaFR.empty() || !state.formulaFC.empty() ||
-        !state.formulaLFE.empty() || !state.formulaSL.empty() || !state.formulaSR.empty()) {
+    if (!state.formulaFL.empty() || !state.formulaFR.empty() || !state.formulaFC.empty() || !state.formulaLFE.empty() ||
+        !state.formulaSL.empty() || !state.formulaSR.empty()) {
         return;
     }
     state.formulaFL = "FL-(FL+FR)*0.7";
@@ -20,10 +20,10 @@ void setDefaultFormulas(ProjectState& state) {
 }
 
 void clearForNewProject(ProjectState& state, WindowFields& fields) {
-    for (std::string* text : {&state.formulaFL, &state.formulaFR, &state.formulaFC, &state.formulaLFE,
-                              &state.formulaSL, &state.formulaSR, &state.ac3Path1, &state.ac3Path2,
-                              &state.editPath, &state.soxPath, &state.ac3BitRate, &state.dialNorm,
-                              &fields.stereoInput, &fields.inputFL, &fields.inputFR, &fields.outputPath}) {
+    for (std::string* text :
+         {&state.formulaFL, &state.formulaFR, &state.formulaFC, &state.formulaLFE, &state.formulaSL, &state.formulaSR,
+          &state.ac3Path1, &state.ac3Path2, &state.editPath, &state.soxPath, &state.ac3BitRate, &state.dialNorm,
+          &fields.stereoInput, &fields.inputFL, &fields.inputFR, &fields.outputPath}) {
         text->clear();
     }
 }

@@ -92,7 +92,8 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
     if (!sums.hasSource) {
         report.notes.push_back("No source given: the source loudness and the fold-down error are not available.");
     } else {
-        report.sourceLoudnessLufs = gatedLoudness({&sums.sourceSteps[0], &sums.sourceSteps[1]}, {1.0, 1.0}, sums.sourceRate);
+        report.sourceLoudnessLufs =
+            gatedLoudness({&sums.sourceSteps[0], &sums.sourceSteps[1]}, {1.0, 1.0}, sums.sourceRate);
         report.loudnessDifferenceLu = report.loudnessLufs - *report.sourceLoudnessLufs;
         if (std::isnan(*report.loudnessDifferenceLu)) report.loudnessDifferenceLu.reset();  // both silent
         if (!sums.foldDownMeasured) {
@@ -100,7 +101,8 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
                                    rateText(rate) + ": the fold-down error is not available.");
         } else {
             report.foldDownErrorDb = sums.foldDown.errorDb();
-            if (!report.foldDownErrorDb) report.notes.push_back("The source is silent: the fold-down error is not available.");
+            if (!report.foldDownErrorDb)
+                report.notes.push_back("The source is silent: the fold-down error is not available.");
         }
     }
     noteLengths(sums, report);

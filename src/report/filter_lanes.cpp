@@ -58,7 +58,8 @@ double runCascade(const Cascade& cascade, CascadeState& state, const float* x, s
 
 // The compiler makes copies for wider registers (base/vector_clones.h), all
 // of which give the same bits.
-WEXLO_VECTOR_CLONES void runLanes(const Cascade& cascade, LaneStates& states, const float* const* x, std::size_t count, Lanes& squares) {
+WEXLO_VECTOR_CLONES void runLanes(const Cascade& cascade, LaneStates& states, const float* const* x, std::size_t count,
+                                  Lanes& squares) {
     Step<Lanes> step{cascade, states.s1, states.s2, states.t1, states.t2};
     Lanes sum{};
     for (std::size_t i = 0; i < count; ++i) {

@@ -60,7 +60,8 @@ LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
     for (std::size_t k = 0; k <= lastBelow_; ++k) {
         const double f = static_cast<double>(k) * rate / static_cast<double>(length_);
         double gain = taps_[reach_];
-        for (std::size_t j = 1; j <= reach_; ++j) gain += 2.0 * taps_[reach_ + j] * std::cos(2.0 * kPi * f * static_cast<double>(j) / rate);
+        for (std::size_t j = 1; j <= reach_; ++j)
+            gain += 2.0 * taps_[reach_ + j] * std::cos(2.0 * kPi * f * static_cast<double>(j) / rate);
         gains_[k] = gain * gain;
     }
     window_.resize(length_);
@@ -115,7 +116,8 @@ void LfeSplit::analyse() {
     // the last window's second half's), windowed: even ones as real parts,
     // odd ones as imaginary parts.
     const std::size_t kept = length_ / factor_;
-    for (std::size_t m = ready_; m < kept; ++m) filtered_[m] = dot(taps_.data(), x + m * factor_ - reach_, taps_.size());
+    for (std::size_t m = ready_; m < kept; ++m)
+        filtered_[m] = dot(taps_.data(), x + m * factor_ - reach_, taps_.size());
     for (std::size_t m = 0; m < kept; ++m) (m % 2 == 0 ? re_ : im_)[m / 2] = window_[m * factor_] * filtered_[m];
     transform();
     // X[k] = E[k] + e^(-2 pi i k / kept) O[k], with E and O the spectra of

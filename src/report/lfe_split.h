@@ -36,24 +36,24 @@ public:
     double total() const { return total_; }
 
 private:
-    void analyse();  // the window in samples_, then moves on by half of it
+    void analyse();    // the window in samples_, then moves on by half of it
     void transform();  // spectrum of re_ (even samples), im_ (odd ones)
 
-    std::size_t length_ = 0;  // of a window, in samples at the full rate
-    std::size_t factor_ = 0;  // every factor-th sample is kept
-    std::size_t reach_ = 0;   // the filter's taps on each side of its centre
-    std::size_t lastBelow_ = 0;  // the last bin at or below the corner
-    std::vector<double> window_;  // length_
-    std::vector<double> taps_;  // 2 reach_ + 1
-    std::vector<double> gains_;  // the filter's power gain at bins 0 to lastBelow_
+    std::size_t length_ = 0;               // of a window, in samples at the full rate
+    std::size_t factor_ = 0;               // every factor-th sample is kept
+    std::size_t reach_ = 0;                // the filter's taps on each side of its centre
+    std::size_t lastBelow_ = 0;            // the last bin at or below the corner
+    std::vector<double> window_;           // length_
+    std::vector<double> taps_;             // 2 reach_ + 1
+    std::vector<double> gains_;            // the filter's power gain at bins 0 to lastBelow_
     std::vector<double> cosines_, sines_;  // of 2 pi k / kept, k < kept / 2
     // The window with reach_ samples on each side, for the filter.
     std::vector<float> samples_;
     std::size_t filled_ = 0;
     std::uint64_t added_ = 0;
-    std::int64_t start_ = 0;  // of the window, in samples from the first
+    std::int64_t start_ = 0;        // of the window, in samples from the first
     std::vector<double> filtered_;  // the kept samples of the window
-    std::size_t ready_ = 0;  // of them, already filtered
+    std::size_t ready_ = 0;         // of them, already filtered
     std::vector<double> re_, im_;
     double above_ = 0.0;
     double total_ = 0.0;

@@ -131,7 +131,8 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     // Lanes 0 to 5 are the channel files, 6 and 7 the source at the set's rate, or silence.
     std::vector<float> buffers((kLanes + 1) * kBlockFrames, 0.0f);
     std::array<float*, kLanes> x;
-    for (std::size_t k = 0; k < kLanes; ++k) x[k] = buffers.data() + (k < 6 || sums.foldDownMeasured ? k : kLanes) * kBlockFrames;
+    for (std::size_t k = 0; k < kLanes; ++k)
+        x[k] = buffers.data() + (k < 6 || sums.foldDownMeasured ? k : kLanes) * kBlockFrames;
     std::array<std::vector<double>*, kLanes> keep{};
     for (std::size_t c = 0; c < 6; ++c) keep[c] = c == kLfeChannel ? nullptr : &sums.channels[c].steps;
     if (sums.foldDownMeasured) keep[6] = &sums.sourceSteps[0], keep[7] = &sums.sourceSteps[1];

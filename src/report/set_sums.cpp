@@ -64,8 +64,8 @@ WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) 
     return total(partials);
 }
 
-WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround, const float* original,
-                           std::size_t count) {
+WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround,
+                                               const float* original, std::size_t count) {
     Doubles blockDifference{}, blockSource{};
     std::size_t i = 0;
     for (; i + kPartials <= count; i += kPartials) {

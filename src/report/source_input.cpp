@@ -26,7 +26,7 @@ bool SourceInput::open(const UpmixFiles& files, std::string& error) {
         return false;
     }
     const std::pair<const BlockReader*, const std::string*> sides[] = {{&left_, &files.sourceLeft},
-                                                                        {&right_, &files.sourceRight}};
+                                                                       {&right_, &files.sourceRight}};
     for (const auto& [reader, path] : sides) {
         if (reader->channels() != 1) {
             error = "source: " + *path + " has " + std::to_string(reader->channels()) + " channels; it should be mono";

@@ -21,7 +21,8 @@ TruePeak::Phases designPhases() {
         double taps[TruePeak::kTaps];
         double sum = 0.0;
         for (std::size_t j = 0; j < TruePeak::kTaps; ++j) {
-            const double t = static_cast<double>(j) - kCentre + static_cast<double>(p) / static_cast<double>(TruePeak::kPhases);
+            const double t =
+                static_cast<double>(j) - kCentre + static_cast<double>(p) / static_cast<double>(TruePeak::kPhases);
             const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
             taps[j] = sinc * 0.5 * (1.0 + std::cos(std::numbers::pi * t / kHalfWidth));
             sum += taps[j];

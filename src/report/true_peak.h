@@ -27,7 +27,7 @@ public:
     double peak() const { return peak_; }
 
     static constexpr std::size_t kPhases = 4;
-    static constexpr std::size_t kTaps = 12;  // per phase
+    static constexpr std::size_t kTaps = 12;            // per phase
     static constexpr std::size_t kHistory = kTaps - 1;  // samples before a block that its outputs read
     // Phase p estimates the signal a quarter sample times p after the input
     // sample 6 taps back; phase 0 is that sample itself.

@@ -14,9 +14,7 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 1 << 16;
 
-std::string failure(const std::string& path, const char* text) {
-    return path + ": " + (text ? text : "failed");
-}
+std::string failure(const std::string& path, const char* text) { return path + ": " + (text ? text : "failed"); }
 
 }  // namespace
 

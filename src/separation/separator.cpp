@@ -27,10 +27,10 @@ std::size_t frameSizeFor(std::uint32_t sampleRate) {
     return size;
 }
 
-constexpr std::size_t kOverlap = 2;  // frames over each sample: the hop is the frame over this
+constexpr std::size_t kOverlap = 2;        // frames over each sample: the hop is the frame over this
 constexpr double kSmoothingSeconds = 0.1;  // time constant of the spectra
-constexpr double kLowPassHz = 100.0;        // the low band's gain is one half here
-constexpr double kLowTransitionHz = 40.0;   // raised-cosine width around it: none from 120 Hz on
+constexpr double kLowPassHz = 100.0;       // the low band's gain is one half here
+constexpr double kLowTransitionHz = 40.0;  // raised-cosine width around it: none from 120 Hz on
 
 }  // namespace
 
@@ -66,7 +66,8 @@ Separator::Separator(std::uint32_t sampleRate)
     : frameSize_(frameSizeFor(sampleRate)),
       hop_(frameSize_ / kOverlap),
       bins_(frameSize_ / 2 + 1),
-      smoothing_(std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
+      smoothing_(
+          std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
       window_(frameSize_),
       lowGain_(bins_),
       filled_(frameSize_ - frameSize_ / kOverlap),

@@ -58,14 +58,14 @@ private:
     std::size_t frameSize_;
     std::size_t hop_;
     std::size_t bins_;
-    double smoothing_;                // one-pole coefficient of the spectra per frame
-    std::vector<float> window_;       // square-root Hann, periodic
-    std::vector<float> lowGain_;      // per bin, of the low band
-    std::array<std::vector<float>, 2> input_;   // the current frame's samples
-    std::size_t filled_;                         // of input_, from its start
-    std::array<std::vector<float>, 4> sums_;    // overlap-add: direct L, direct R, centre, low band
-    std::vector<double> statistics_;  // per bin: rLL, rRR, Re rLR, Im rLR
-    std::int64_t framePosition_;      // input sample at the start of the current frame
+    double smoothing_;                         // one-pole coefficient of the spectra per frame
+    std::vector<float> window_;                // square-root Hann, periodic
+    std::vector<float> lowGain_;               // per bin, of the low band
+    std::array<std::vector<float>, 2> input_;  // the current frame's samples
+    std::size_t filled_;                       // of input_, from its start
+    std::array<std::vector<float>, 4> sums_;   // overlap-add: direct L, direct R, centre, low band
+    std::vector<double> statistics_;           // per bin: rLL, rRR, Re rLR, Im rLR
+    std::int64_t framePosition_;               // input sample at the start of the current frame
     std::uint64_t pushed_ = 0;
     bool finished_ = false;
     std::unique_ptr<Fft> fft_;

@@ -25,9 +25,10 @@ template <class State, class Fields>
 auto lineFields(State& state, Fields& fields) {
     using Field = decltype(&state.formulaFL);
     return std::array<Field, kClassicLines + 2>{
-        nullptr,          &fields.stereoInput, &fields.inputFL,  &fields.inputFR,  &fields.outputPath, nullptr,
-        &state.formulaFL, &state.formulaFR,    &state.formulaFC, &state.formulaLFE, &state.formulaSL,  &state.formulaSR,
-        &state.ac3Path1,  &state.ac3Path2,     &state.editPath,  &state.soxPath,   &state.ac3BitRate,  &state.dialNorm};
+        nullptr,          &fields.stereoInput, &fields.inputFL,  &fields.inputFR,  &fields.outputPath,
+        nullptr,          &state.formulaFL,    &state.formulaFR, &state.formulaFC, &state.formulaLFE,
+        &state.formulaSL, &state.formulaSR,    &state.ac3Path1,  &state.ac3Path2,  &state.editPath,
+        &state.soxPath,   &state.ac3BitRate,   &state.dialNorm};
 }
 
 FileError errorFor(const std::string& path, int error) { return {fileErrorKindFromErrno(error), path}; }

@@ -30,8 +30,7 @@ QString withoutMnemonic(const QString& text) {
 QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect& pixels,
                     const ResourceSet& resources) {
     switch (control.kind) {
-        case ControlKind::GroupBox:
-            return new QGroupBox(toQt(control.text), parent);
+        case ControlKind::GroupBox: return new QGroupBox(toQt(control.text), parent);
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
             auto* button = new QPushButton(toQt(control.text), parent);
@@ -70,8 +69,7 @@ QWidget* makeWidget(const ControlTemplate& control, QWidget* parent, const QRect
             list->setSelectionMode(has(control, MultipleSel) ? QAbstractItemView::MultiSelection
                                                              : QAbstractItemView::SingleSelection);
             list->setVerticalScrollBarPolicy(has(control, VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            list->setHorizontalScrollBarPolicy(has(control, HScroll) ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollBarPolicy(has(control, HScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             list->setFrameShape(has(control, Border) ? QFrame::StyledPanel : QFrame::NoFrame);
             return list;
         }

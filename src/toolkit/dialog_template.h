@@ -17,27 +17,27 @@ enum class ControlKind {
     PushButton,
     DefPushButton,  // the dialog's default button: Enter presses it
     Edit,
-    Text,           // static text
+    Text,  // static text
     ListBox,
     ProgressBar,
-    Icon,           // shows the icon resource `resource`
+    Icon,  // shows the icon resource `resource`
 };
 
 // Style bits beyond what the kind implies.
 enum ControlStyle : unsigned {
     StyleNone = 0,
     ReadOnly = 1u << 0,
-    AutoHScroll = 1u << 1,    // edit: scrolls horizontally as the text grows
+    AutoHScroll = 1u << 1,  // edit: scrolls horizontally as the text grows
     Border = 1u << 2,
-    Centered = 1u << 3,       // static text: centred
-    Sort = 1u << 4,           // list box: keeps its lines sorted
-    MultipleSel = 1u << 5,    // list box: a click toggles the line's selection
+    Centered = 1u << 3,     // static text: centred
+    Sort = 1u << 4,         // list box: keeps its lines sorted
+    MultipleSel = 1u << 5,  // list box: a click toggles the line's selection
     VScroll = 1u << 6,
     HScroll = 1u << 7,
-    Smooth = 1u << 8,         // progress bar: a continuous bar
-    WhileBusy = 1u << 9,      // enabled only while a command runs (a Cancel button)
-    Multiline = 1u << 10,     // edit: several lines of plain text, wrapped at no width
-    LiveWhileBusy = 1u << 11, // stays usable while a command runs (a log to scroll and copy)
+    Smooth = 1u << 8,          // progress bar: a continuous bar
+    WhileBusy = 1u << 9,       // enabled only while a command runs (a Cancel button)
+    Multiline = 1u << 10,      // edit: several lines of plain text, wrapped at no width
+    LiveWhileBusy = 1u << 11,  // stays usable while a command runs (a log to scroll and copy)
 };
 
 // How a control follows a resizable dialog's growth beyond its template size.

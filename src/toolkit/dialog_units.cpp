@@ -27,7 +27,8 @@ QFont dialogFont(const DialogTemplate& dialog) {
 
 DialogUnits dialogUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {scaleRounded(letters, 1, 52), metrics.height()};
 }
 

@@ -18,21 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CommandResult done(std::string message = {}) {
-    return {CommandResult::Outcome::Exited, 0, std::move(message)};
-}
+CommandResult done(std::string message = {}) { return {CommandResult::Outcome::Exited, 0, std::move(message)}; }
 
-CommandResult failed(std::string message) {
-    return {CommandResult::Outcome::Exited, 1, std::move(message)};
-}
+CommandResult failed(std::string message) { return {CommandResult::Outcome::Exited, 1, std::move(message)}; }
 
-std::string failureText(const std::string& what, const std::error_code& error) {
-    return what + ": " + error.message();
-}
+std::string failureText(const std::string& what, const std::error_code& error) { return what + ": " + error.message(); }
 
-bool hasWildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
-}
+bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 bool isFolder(const fs::path& path) {
     std::error_code ignored;
@@ -118,7 +110,8 @@ CommandResult deleteFiles(const std::vector<std::string>& arguments) {
     std::string message;
     for (const std::string& problem : problems) message += (message.empty() ? "" : "; ") + problem;
     if (!problems.empty()) return failed(message);
-    for (const std::string& pattern : unmatched) message += (message.empty() ? "" : "; ") + ("No file matches " + pattern);
+    for (const std::string& pattern : unmatched)
+        message += (message.empty() ? "" : "; ") + ("No file matches " + pattern);
     return done(message);
 }
 

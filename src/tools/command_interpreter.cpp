@@ -51,16 +51,14 @@ std::vector<Token> splitTokens(const std::string& line) {
     return tokens;
 }
 
-bool equalsIgnoringCase(const std::string& text, const char* word) {
-    return strcasecmp(text.c_str(), word) == 0;
-}
+bool equalsIgnoringCase(const std::string& text, const char* word) { return strcasecmp(text.c_str(), word) == 0; }
 
 // Drops a leading "cmd.exe /c": the lines are written for the Windows
 // interpreter, whose work this layer does itself.
 std::vector<Token> commandTokens(const std::string& line) {
     std::vector<Token> tokens = splitTokens(line);
-    if (tokens.size() >= 2 && !tokens[0].quoted && !tokens[1].quoted &&
-        equalsIgnoringCase(tokens[0].text, "cmd.exe") && equalsIgnoringCase(tokens[1].text, "/c")) {
+    if (tokens.size() >= 2 && !tokens[0].quoted && !tokens[1].quoted && equalsIgnoringCase(tokens[0].text, "cmd.exe") &&
+        equalsIgnoringCase(tokens[1].text, "/c")) {
         tokens.erase(tokens.begin(), tokens.begin() + 2);
     }
     return tokens;
@@ -101,9 +99,7 @@ public:
     void programStarted(const std::string& program) override { inner_.programStarted(program); }
     void programProgress(int percent) override { inner_.programProgress(percent); }
     void programEnded() override { inner_.programEnded(); }
-    bool cancelRequested() override {
-        return (cancel_ != nullptr && cancel_->requested()) || inner_.cancelRequested();
-    }
+    bool cancelRequested() override { return (cancel_ != nullptr && cancel_->requested()) || inner_.cancelRequested(); }
 
 private:
     ProgramWatch& inner_;
@@ -114,7 +110,7 @@ private:
 // wait, the program's right after the start.
 struct SpawnPipes {
     int error[2] = {-1, -1};
-    int input[2] = {-1, -1};   // a socket pair: writes to it never raise SIGPIPE
+    int input[2] = {-1, -1};  // a socket pair: writes to it never raise SIGPIPE
     int output[2] = {-1, -1};
 
     ~SpawnPipes() {
@@ -164,8 +160,8 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
     }
     SpawnPipes pipes;
     if ((watch != nullptr && !openPipe(pipes.error)) ||
-        (streams != nullptr && (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipes.input) != 0 ||
-                                !openPipe(pipes.output)))) {
+        (streams != nullptr &&
+         (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipes.input) != 0 || !openPipe(pipes.output)))) {
         const int error = errno;
         return notStarted("Could not start " + program + ": " + systemReason(error), error);
     }
@@ -239,9 +235,7 @@ CommandResult spawnAndWait(std::vector<std::string> arguments, ProgramWatch* out
 
 }  // namespace
 
-std::vector<std::string> splitCommandLine(const std::string& line) {
-    return texts(splitTokens(line));
-}
+std::vector<std::string> splitCommandLine(const std::string& line) { return texts(splitTokens(line)); }
 
 bool quotesDelimitValues(const std::string& line) {
     bool inQuotes = false;
@@ -256,9 +250,7 @@ bool quotesDelimitValues(const std::string& line) {
     return !inQuotes;
 }
 
-std::vector<std::string> commandArguments(const std::string& line) {
-    return texts(commandTokens(line));
-}
+std::vector<std::string> commandArguments(const std::string& line) { return texts(commandTokens(line)); }
 
 std::string describeFailure(const CommandResult& result, const std::string& program) {
     if (!result.message.empty()) return result.message;
@@ -268,17 +260,13 @@ std::string describeFailure(const CommandResult& result, const std::string& prog
             return name + " ended with exit status " + std::to_string(result.exitStatus);
         case CommandResult::Outcome::Signalled:
             return name + " was ended by signal " + std::to_string(result.exitStatus);
-        case CommandResult::Outcome::NotStarted:
-            return "Could not start " + name;
-        case CommandResult::Outcome::Refused:
-            break;
+        case CommandResult::Outcome::NotStarted: return "Could not start " + name;
+        case CommandResult::Outcome::Refused: break;
     }
     return "Refused to run the command";
 }
 
-CommandResult CommandInterpreter::run(const std::string& commandLine) {
-    return runLine(commandLine, nullptr);
-}
+CommandResult CommandInterpreter::run(const std::string& commandLine) { return runLine(commandLine, nullptr); }
 
 CommandResult CommandInterpreter::runStreamed(const std::string& commandLine, CommandStreams& streams) {
     return runLine(commandLine, &streams);
@@ -298,7 +286,8 @@ CommandResult CommandInterpreter::runLine(const std::string& commandLine, Comman
     // a program configured as "del" is still started as a program.
     if (!tokens.front().quoted && isBuiltinCommand(tokens.front().text)) {
         if (streams != nullptr) {
-            return {CommandResult::Outcome::Refused, 0, "Refused to run the command: a built-in command takes no streams"};
+            return {CommandResult::Outcome::Refused, 0,
+                    "Refused to run the command: a built-in command takes no streams"};
         }
         return runBuiltinCommand(texts(std::move(tokens)));
     }

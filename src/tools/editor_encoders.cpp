@@ -21,16 +21,14 @@ namespace {
 
 // Before the first run that got past its input check the names are empty,
 // and the encoders have nothing to work on.
-bool haveOutputNames(const WindowFields& fields) {
-    return !fields.outFL.empty() || !fields.outFR.empty();
-}
+bool haveOutputNames(const WindowFields& fields) { return !fields.outFL.empty() || !fields.outFR.empty(); }
 
 // The channel list of the second encoder: one quoted path and CR LF per line,
 // in the order FL, FC, FR, SL, SR, LFE.
 std::string channelListText(const WindowFields& fields) {
     std::string text;
-    for (const std::string* path : {&fields.outFL, &fields.outFC, &fields.outFR, &fields.outSL, &fields.outSR,
-                                    &fields.outLFE}) {
+    for (const std::string* path :
+         {&fields.outFL, &fields.outFC, &fields.outFR, &fields.outSL, &fields.outSR, &fields.outLFE}) {
         text += quoted(*path) + "\r\n";
     }
     return text;
@@ -115,8 +113,8 @@ bool encodeSurcode(RunContext& context) {
     ProjectState& state = context.state;
     const WindowFields& f = context.fields;
     if (!haveOutputNames(f)) return false;
-    if (!allQuotable(context.log, {state.ac3Path1, f.outFL, f.outFR, f.outFC, f.outSL, f.outSR, f.outLFE,
-                                   f.outAc3_1})) {
+    if (!allQuotable(context.log,
+                     {state.ac3Path1, f.outFL, f.outFR, f.outFC, f.outSL, f.outSR, f.outLFE, f.outAc3_1})) {
         return false;
     }
     const std::optional<Ac3Settings> settings = ac3Settings(context);
@@ -135,8 +133,8 @@ bool encodeBeSw(RunContext& context) {
     const WindowFields& f = context.fields;
     if (!haveOutputNames(f)) return false;
     // The list file holds quoted paths too, so it is checked before it is written.
-    if (!allQuotable(context.log, {state.ac3Path2, f.outMux, f.outAc3_2, f.outFL, f.outFC, f.outFR, f.outSL, f.outSR,
-                                   f.outLFE})) {
+    if (!allQuotable(context.log,
+                     {state.ac3Path2, f.outMux, f.outAc3_2, f.outFL, f.outFC, f.outFR, f.outSL, f.outSR, f.outLFE})) {
         return false;
     }
     const std::optional<Ac3Settings> settings = ac3Settings(context);

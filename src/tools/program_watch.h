@@ -40,16 +40,16 @@ struct ChildPipes {
 
 // What the wait looks at besides the program.
 struct WaitSources {
-    ProgramWatch* watch = nullptr;          // gets the percentages; may ask to stop
-    const CancelToken* cancel = nullptr;    // the run's token; set, it stops the program
-    CommandStreams* streams = nullptr;      // feeds `input`, takes `output`
+    ProgramWatch* watch = nullptr;        // gets the percentages; may ask to stop
+    const CancelToken* cancel = nullptr;  // the run's token; set, it stops the program
+    CommandStreams* streams = nullptr;    // feeds `input`, takes `output`
 };
 
 // How a watched wait ended.
 struct WatchedExit {
-    int status = 0;           // as waitpid gives it
-    bool cancelled = false;   // the program was stopped on request
-    int waitError = 0;        // errno when waiting failed
+    int status = 0;             // as waitpid gives it
+    bool cancelled = false;     // the program was stopped on request
+    int waitError = 0;          // errno when waiting failed
     std::string streamProblem;  // the program was stopped because its streams failed
 };
 

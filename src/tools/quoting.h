@@ -9,20 +9,14 @@
 
 namespace wexlo {
 
-inline bool quotable(const std::string& value) {
-    return value.find('"') == std::string::npos;
-}
+inline bool quotable(const std::string& value) { return value.find('"') == std::string::npos; }
 
 // The value between double quotes, as one argument of a command line.
-inline std::string quoted(const std::string& value) {
-    return '"' + value + '"';
-}
+inline std::string quoted(const std::string& value) { return '"' + value + '"'; }
 
 // std::quoted is found by argument-dependent lookup for every std::string and
 // would be the better match for a non-const one; this overload keeps ours.
-inline std::string quoted(std::string& value) {
-    return quoted(std::as_const(value));
-}
+inline std::string quoted(std::string& value) { return quoted(std::as_const(value)); }
 
 // The log line that says why a command was not run.
 inline std::string unquotableText(const std::string& value) {

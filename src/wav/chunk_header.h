@@ -9,9 +9,9 @@ namespace wexlo {
 class ByteSource;
 
 struct ChunkHeader {
-    char name[5] = {};         // identifier as read, such as "fmt " or "data"
-    std::uint64_t length = 0;  // for "RIFF", "RF64" and "LIST": the bytes after the form type
-    char formType[5] = {};     // form type of "RIFF", "RF64" and "LIST"; empty otherwise
+    char name[5] = {};           // identifier as read, such as "fmt " or "data"
+    std::uint64_t length = 0;    // for "RIFF", "RF64" and "LIST": the bytes after the form type
+    char formType[5] = {};       // form type of "RIFF", "RF64" and "LIST"; empty otherwise
     std::int64_t dataStart = 0;  // first byte after the header (and form type)
     std::int64_t dataEnd = 0;    // dataStart + length, rounded up to an even position
 };

@@ -62,13 +62,9 @@ bool ReadChunkHeader(ByteSource& source, ChunkHeader& header, const LargeLengths
     return true;
 }
 
-ChunkWalker::ChunkWalker(const std::string& path) : source_(FileSource::Open(path)) {
-    DropSourceUnlessRiff();
-}
+ChunkWalker::ChunkWalker(const std::string& path) : source_(FileSource::Open(path)) { DropSourceUnlessRiff(); }
 
-ChunkWalker::ChunkWalker(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
-    DropSourceUnlessRiff();
-}
+ChunkWalker::ChunkWalker(std::unique_ptr<ByteSource> source) : source_(std::move(source)) { DropSourceUnlessRiff(); }
 
 void ChunkWalker::DropSourceUnlessRiff() {
     if (source_ && !Restart()) {

@@ -37,7 +37,8 @@ bool startsWith(const std::vector<unsigned char>& head, std::size_t at, const ch
 // Where the stream starts: after an ID3v2 tag, whose size is four 7-bit bytes.
 std::size_t afterId3(const std::vector<unsigned char>& head) {
     if (!startsWith(head, 0, "ID3") || head.size() < 10) return 0;
-    const std::size_t size = (head[6] & 0x7Fu) << 21 | (head[7] & 0x7Fu) << 14 | (head[8] & 0x7Fu) << 7 | (head[9] & 0x7Fu);
+    const std::size_t size =
+        (head[6] & 0x7Fu) << 21 | (head[7] & 0x7Fu) << 14 | (head[8] & 0x7Fu) << 7 | (head[9] & 0x7Fu);
     return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
 }
 
@@ -89,8 +90,8 @@ public:
         }
         if (frames_ == 0) return "a FLAC file whose header gives no length (empty, or written as a stream)";
         container_ = bits_ <= 8 ? 8 : bits_ <= 16 ? 16 : bits_ <= 24 ? 24 : 32;
-        const WaveFormat format = WaveFormat::Pcm(static_cast<std::uint16_t>(container_),
-                                                  static_cast<std::uint16_t>(channels_), rate_);
+        const WaveFormat format =
+            WaveFormat::Pcm(static_cast<std::uint16_t>(container_), static_cast<std::uint16_t>(channels_), rate_);
         blockAlign_ = format.blockAlign;
         dataLength_ = frames_ * blockAlign_;
         header_ = BuildHeader(format, dataLength_);
@@ -103,7 +104,8 @@ public:
         const auto headerSize = static_cast<std::int64_t>(header_.size());
         while (done < count && position_ < Size()) {
             if (position_ < headerSize) {
-                const auto take = static_cast<std::size_t>(std::min<std::int64_t>(headerSize - position_, count - done));
+                const auto take =
+                    static_cast<std::size_t>(std::min<std::int64_t>(headerSize - position_, count - done));
                 std::memcpy(out + done, header_.data() + position_, take);
                 done += take;
                 position_ += static_cast<std::int64_t>(take);

@@ -40,8 +40,7 @@ __attribute__((target("avx2"))) inline void TruncatedAvx2(const float* values, _
 // ValueToWord eight values a step: the results lie in -32767..32767, where the
 // saturating pack to 16 bits changes nothing. When written it was compared
 // with ValueToWord for all 2^32 bit patterns of a float.
-__attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsigned char* raw,
-                                                       std::size_t count) {
+__attribute__((target("avx2"))) void ValuesToWordsAvx2(const float* values, unsigned char* raw, std::size_t count) {
     const __m256d scale = _mm256_set1_pd(32767.0);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -283,8 +282,7 @@ bool QuantizeInPlace(SampleKind kind, float* values, std::size_t count) {
         case SampleKind::F32:
             for (std::size_t i = 0; i < count; ++i) values[i] = FiniteOrZero(values[i]);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -116,7 +116,9 @@ inline void StoreU32(unsigned char* bytes, std::uint32_t bits) {
 
 inline std::int32_t LoadInt32(const unsigned char* bytes) { return static_cast<std::int32_t>(LoadU32(bytes)); }
 
-inline void StoreInt32(unsigned char* bytes, std::int32_t sample) { StoreU32(bytes, static_cast<std::uint32_t>(sample)); }
+inline void StoreInt32(unsigned char* bytes, std::int32_t sample) {
+    StoreU32(bytes, static_cast<std::uint32_t>(sample));
+}
 
 inline float LoadFloat(const unsigned char* bytes) { return std::bit_cast<float>(LoadU32(bytes)); }
 

@@ -23,9 +23,7 @@ constexpr std::size_t kExtensibleFormatSize = 40;
 constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-std::uint16_t Get16(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
+std::uint16_t Get16(const unsigned char* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 std::uint32_t Get32(const unsigned char* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -35,8 +33,8 @@ std::uint32_t Get32(const unsigned char* bytes) {
 // A GUID as it is usually printed: the first three fields little-endian.
 std::string GuidText(const unsigned char* g) {
     char text[40];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
-                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
     return text;
 }
 
@@ -94,7 +92,8 @@ bool WaveFile::OpenWalker() {
     if (!walker.Descend("data")) return FailOpen("Couldn't find data chunk");
     // Count only the bytes that are really there.
     const std::int64_t present = walker.Source().Size() - walker.TopDataStart();
-    dataLength_ = std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
+    dataLength_ =
+        std::min<std::uint64_t>(walker.TopLength(), static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)));
     // A streaming writer's placeholder promises nothing.
     statedDataLength_ = walker.TopLength() == kUnknownLength ? dataLength_ : walker.TopLength();
 

@@ -13,16 +13,14 @@ struct EncodingName {
 
 // Encodings seen in WAVE files in the wild, so that a refusal names what the file holds.
 constexpr EncodingName kEncodingNames[] = {
-    {0x0000, "unknown"},       {0x0001, "PCM"},           {0x0002, "ADPCM"},
-    {0x0003, "IEEE float"},    {0x0006, "A-law"},         {0x0007, "mu-law"},
-    {0x0010, "OKI ADPCM"},     {0x0011, "IMA ADPCM"},     {0x0014, "G.723 ADPCM"},
-    {0x0020, "Yamaha ADPCM"},  {0x0022, "TrueSpeech"},    {0x0031, "GSM 6.10"},
-    {0x0040, "G.721 ADPCM"},   {0x0042, "G.723.1"},       {0x0045, "G.726 ADPCM"},
-    {0x0050, "MPEG"},          {0x0055, "MPEG Layer 3"},  {0x0064, "G.726 ADPCM"},
-    {0x0065, "G.722 ADPCM"},   {0x0092, "AC-3 over S/PDIF"}, {0x00FF, "AAC"},
-    {0x0160, "WMA"},           {0x0161, "WMA"},           {0x0162, "WMA Pro"},
-    {0x0163, "WMA Lossless"},  {0x1600, "AAC"},           {0x1610, "HE-AAC"},
-    {0x2000, "AC-3"},          {0x2001, "DTS"},           {0xF1AC, "FLAC"},
+    {0x0000, "unknown"},      {0x0001, "PCM"},          {0x0002, "ADPCM"},       {0x0003, "IEEE float"},
+    {0x0006, "A-law"},        {0x0007, "mu-law"},       {0x0010, "OKI ADPCM"},   {0x0011, "IMA ADPCM"},
+    {0x0014, "G.723 ADPCM"},  {0x0020, "Yamaha ADPCM"}, {0x0022, "TrueSpeech"},  {0x0031, "GSM 6.10"},
+    {0x0040, "G.721 ADPCM"},  {0x0042, "G.723.1"},      {0x0045, "G.726 ADPCM"}, {0x0050, "MPEG"},
+    {0x0055, "MPEG Layer 3"}, {0x0064, "G.726 ADPCM"},  {0x0065, "G.722 ADPCM"}, {0x0092, "AC-3 over S/PDIF"},
+    {0x00FF, "AAC"},          {0x0160, "WMA"},          {0x0161, "WMA"},         {0x0162, "WMA Pro"},
+    {0x0163, "WMA Lossless"}, {0x1600, "AAC"},          {0x1610, "HE-AAC"},      {0x2000, "AC-3"},
+    {0x2001, "DTS"},          {0xF1AC, "FLAC"},
 };
 
 const char* NameOf(std::uint16_t tag) {

@@ -48,7 +48,9 @@ std::uint64_t FramesOf(const WaveFormat& format, std::uint64_t dataLength) {
     return format.blockAlign == 0 ? 0 : dataLength / format.blockAlign;
 }
 
-std::uint32_t Fit32(std::uint64_t value) { return value > kLargest32BitLength ? kUnknown32 : static_cast<std::uint32_t>(value); }
+std::uint32_t Fit32(std::uint64_t value) {
+    return value > kLargest32BitLength ? kUnknown32 : static_cast<std::uint32_t>(value);
+}
 
 void FormatChunk(Writer& out, const WaveFormat& format) {
     const std::size_t size = FormatBodySize(format);

@@ -135,7 +135,8 @@ bool WaveFile::MoveSamples(std::size_t newStart) {
 // sample, so dataLength does not count it.
 bool WaveFile::WritePadByte() {
     if (!PadsOddData(format_, dataLength_) || dataLength_ % 2 == 0) return true;
-    return fseeko(writer_, static_cast<off_t>(headerSize_ + dataLength_), SEEK_SET) == 0 && std::fputc(0, writer_) != EOF;
+    return fseeko(writer_, static_cast<off_t>(headerSize_ + dataLength_), SEEK_SET) == 0 &&
+           std::fputc(0, writer_) != EOF;
 }
 
 // The header for the final lengths. When it cannot be written as it should be

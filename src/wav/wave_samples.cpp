@@ -74,9 +74,7 @@ bool WaveFile::Unsupported() {
     return false;
 }
 
-bool WaveFile::ReadByteSample(std::uint8_t& sample) {
-    return CheckKind(SampleKind::U8) && ReadBytes(&sample, 1);
-}
+bool WaveFile::ReadByteSample(std::uint8_t& sample) { return CheckKind(SampleKind::U8) && ReadBytes(&sample, 1); }
 
 bool WaveFile::ReadWordSample(std::int16_t& sample) {
     if (!CheckKind(SampleKind::S16)) return false;
@@ -86,9 +84,7 @@ bool WaveFile::ReadWordSample(std::int16_t& sample) {
     return true;
 }
 
-bool WaveFile::WriteByteSample(std::uint8_t sample) {
-    return CheckKind(SampleKind::U8) && WriteBytes(&sample, 1);
-}
+bool WaveFile::WriteByteSample(std::uint8_t sample) { return CheckKind(SampleKind::U8) && WriteBytes(&sample, 1); }
 
 bool WaveFile::WriteWordSample(std::int16_t sample) {
     if (!CheckKind(SampleKind::S16)) return false;

@@ -128,7 +128,8 @@ std::vector<std::string> CBatchDlg::inputs() const {
 
 void CBatchDlg::onAdd() {
     const std::vector<std::string> current = inputs();
-    addInputs(messages_.pickOpenFiles({"*.wav", "wav", current.empty() ? std::string() : directoryPart(current.back())}));
+    addInputs(
+        messages_.pickOpenFiles({"*.wav", "wav", current.empty() ? std::string() : directoryPart(current.back())}));
 }
 
 void CBatchDlg::onRemove() {
@@ -145,7 +146,8 @@ void CBatchDlg::onPickFolder() {
 void CBatchDlg::onStart() {
     if (running()) return;
     const std::vector<std::string> paths = inputs();
-    const std::string folder = withoutTrailingSeparators(toolkit::fromQt(controlAs<QLineEdit>(IDC_BATCH_FOLDER)->text().trimmed()));
+    const std::string folder =
+        withoutTrailingSeparators(toolkit::fromQt(controlAs<QLineEdit>(IDC_BATCH_FOLDER)->text().trimmed()));
     if (paths.empty()) {
         messages_.showError("Add the stereo WAV files to run first.");
         return;
@@ -228,8 +230,9 @@ void CBatchDlg::finishBatch() {
 void CBatchDlg::showProgress() {
     const BatchProgress progress = measureBatchProgress(runs(), static_cast<double>(clock_.elapsed()) / 1000.0);
     const double share = progress.audio > 0.0 ? progress.audioDone / progress.audio
-                         : progress.files > 0 ? static_cast<double>(progress.filesDone) / static_cast<double>(progress.files)
-                                              : 0.0;
+                         : progress.files > 0
+                             ? static_cast<double>(progress.filesDone) / static_cast<double>(progress.files)
+                             : 0.0;
     controlAs<QProgressBar>(IDC_BATCH_PROGRESS)->setValue(static_cast<int>(share * 100.0 + 0.5));
     // The bar shows the share; the line the counts and the time left.
     std::string line = formatBatchProgress(progress, 0);

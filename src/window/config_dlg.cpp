@@ -84,7 +84,8 @@ bool CConfigDlg::onInitDialog() {
             label->setAccessibleDescription(toolkit::toQt(rows[i].example));
         }
     }
-    for (const auto& fields : {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {
+    for (const auto& fields :
+         {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {
         for (const CheckedField& field : fields) {
             auto* edit = controlAs<QLineEdit>(field.id);
             connect(edit, &QLineEdit::textChanged, this, [this, id = field.id] { check(id); });
@@ -159,7 +160,8 @@ bool CConfigDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CConfigDlg::onOK() {
     std::string faults;
-    for (const auto& fields : {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {
+    for (const auto& fields :
+         {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {
         for (const CheckedField& field : fields) {
             if (const std::string problem = check(field.id); !problem.empty()) {
                 faults += std::string(field.label) + ": " + problem + "\n";

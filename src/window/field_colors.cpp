@@ -17,7 +17,8 @@ double luminance(const QColor& color) {
 
 QColor mixed(const QColor& from, const QColor& to, double share) {
     const auto mix = [share](float a, float b) { return static_cast<float>(a + (b - a) * share); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()));
 }
 
 constexpr double kMinimumContrast = 4.5;

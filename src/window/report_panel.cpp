@@ -33,9 +33,7 @@ QString optionalFigure(const std::optional<double>& value, int decimals, const c
 
 }  // namespace
 
-LevelMeters::LevelMeters(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
+LevelMeters::LevelMeters(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
 void LevelMeters::setReport(const UpmixReport& report) {
     report_ = report;
@@ -81,10 +79,10 @@ void LevelMeters::paintEvent(QPaintEvent*) {
 }
 
 QString reportFiguresText(const UpmixReport& report) {
-    QString text = QStringLiteral("Loudness %1  Fold-down error %2  LFE above 120 Hz %3  Surround correlation %4")
-                       .arg(level(report.loudnessLufs, "LUFS"), optionalFigure(report.foldDownErrorDb, 1, " dB"),
-                            optionalFigure(report.lfeAbove120HzDb, 1, " dB"),
-                            optionalFigure(report.surroundCorrelation, 2, ""));
+    QString text =
+        QStringLiteral("Loudness %1  Fold-down error %2  LFE above 120 Hz %3  Surround correlation %4")
+            .arg(level(report.loudnessLufs, "LUFS"), optionalFigure(report.foldDownErrorDb, 1, " dB"),
+                 optionalFigure(report.lfeAbove120HzDb, 1, " dB"), optionalFigure(report.surroundCorrelation, 2, ""));
     for (const ChannelMeasures& channel : report.channels) {
         text += QStringLiteral("\n%1: peak %2, true peak %3")
                     .arg(QString::fromStdString(channel.name), level(channel.peakDbfs, "dBFS"),

@@ -267,8 +267,8 @@ void CWexloDlg::onWexlo() {
         [this, watch, report, measured, user, firstLine, started] {
             runClock_->stop();
             // When the whole run ended and how long it took, after the run's own lines.
-            appendLogLine("Run ended at " + toolkit::fromQt(QDateTime::currentDateTime().toString(u"HH:mm:ss")) +
-                          ", " + toolkit::fromQt(durationText(started.msecsTo(QDateTime::currentDateTime()))) +
+            appendLogLine("Run ended at " + toolkit::fromQt(QDateTime::currentDateTime().toString(u"HH:mm:ss")) + ", " +
+                          toolkit::fromQt(durationText(started.msecsTo(QDateTime::currentDateTime()))) +
                           " after it started");
             if (report->cancelled) {
                 // Stopped on request: the run's line says what it kept; no failure.
@@ -303,8 +303,9 @@ void CWexloDlg::onEditSR() { editChannel(5); }
 
 bool CWexloDlg::nameOutputFiles(const std::vector<std::size_t>& needed) {
     if (fields_.outputPath.empty()) {
-        messages_.showError("No output file is set: choose it with 5.1 Out (or type it); the channel files are "
-                            "named after it.");
+        messages_.showError(
+            "No output file is set: choose it with 5.1 Out (or type it); the channel files are "
+            "named after it.");
         return false;
     }
     // The commands act on what the window shows, not on the names of an earlier run.
@@ -484,8 +485,8 @@ void CWexloDlg::showReport(const UpmixReport& report) {
     if (appearing) {
         const int wanted = height() + reportPanel_->sizeHint().height();
         const QScreen* where = screen();
-        const int room = where != nullptr ? where->availableGeometry().height() - (frameGeometry().height() - height())
-                                          : wanted;
+        const int room =
+            where != nullptr ? where->availableGeometry().height() - (frameGeometry().height() - height()) : wanted;
         resize(width(), std::max(height(), std::min(wanted, room)));
     }
     controlAs<QListWidget>(IDC_LOG_LIST)->scrollToBottom();
@@ -512,13 +513,9 @@ void CWexloDlg::installLogCopy() {
 bool CWexloDlg::mayDiscardChanges() {
     if (!hasUnsavedChanges()) return true;
     switch (questions_->askSaveChanges(projectTitleName(state_))) {
-        case toolkit::Questions::SaveAnswer::Save:
-            onFileSave();
-            return !hasUnsavedChanges();
-        case toolkit::Questions::SaveAnswer::Discard:
-            return true;
-        case toolkit::Questions::SaveAnswer::Cancel:
-            break;
+        case toolkit::Questions::SaveAnswer::Save: onFileSave(); return !hasUnsavedChanges();
+        case toolkit::Questions::SaveAnswer::Discard: return true;
+        case toolkit::Questions::SaveAnswer::Cancel: break;
     }
     return false;
 }
@@ -596,7 +593,8 @@ void CWexloDlg::rebuildRecentMenu() {
         QAction* before = exit;
         // Above the separator that comes before Exit.
         const QList<QAction*> actions = file->actions();
-        if (const qsizetype at = actions.indexOf(exit); at > 0 && actions[at - 1]->isSeparator()) before = actions[at - 1];
+        if (const qsizetype at = actions.indexOf(exit); at > 0 && actions[at - 1]->isSeparator())
+            before = actions[at - 1];
         file->insertMenu(before, recentMenu_);
         // The question before files are replaced can be turned back on here
         // after its "Don't ask again".

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs("usage: wexlo [FILE...]\nOpens the main window; one FILE is the stereo input, two are the FL and FR inputs.\n", stdout);
+        std::fputs(
+            "usage: wexlo [FILE...]\nOpens the main window; one FILE is the stereo input, two are the FL and FR inputs.\n",
+            stdout);
         return 0;
     }
     QApplication qtApplication(argc, argv);
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
     // Files to open, as a desktop entry's %F hands them over.
     std::vector<std::string> files;
     const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) files.push_back(QFile::encodeName(QFileInfo(arguments[i]).absoluteFilePath()).toStdString());
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files.push_back(QFile::encodeName(QFileInfo(arguments[i]).absoluteFilePath()).toStdString());
 
     wexlo::CWexloApp application(std::move(files));
     return application.run();

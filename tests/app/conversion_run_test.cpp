@@ -174,9 +174,9 @@ TEST_F(ConversionRun, StereoModeSplitsInThePrivateFolderAndRemovesTheHalves) {
     EXPECT_EQ(fs::path(fields.inputFL).filename(), "song_L.wav");
     EXPECT_EQ(fields.inputFR, privateFolder.string() + "/song_R.wav");
     const std::vector<std::string> tail(log.lines.end() - 5, log.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"cmd.exe /c del \"" + fields.inputFL + "\"",
-                                               "cmd.exe /c del \"" + fields.inputFR + "\"", kSeparator, " ",
-                                               "Finished"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"cmd.exe /c del \"" + fields.inputFL + "\"",
+                                        "cmd.exe /c del \"" + fields.inputFR + "\"", kSeparator, " ", "Finished"}));
     EXPECT_FALSE(fs::exists(privateFolder));
     std::vector<std::string> besideTheSource;
     for (const auto& entry : fs::directory_iterator(dir.path())) besideTheSource.push_back(entry.path().filename());
@@ -241,14 +241,14 @@ TEST_F(ConversionRun, LoneOperandInTwoMonoModeIsCopied) {
 
 TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
     monoInputs();
-    state.formulaFL = "FL+";          // "Wrong formula: "
-    state.formulaFR = "(FL+FR):";     // a stray character is counted but never carried out
-    state.formulaLFE = "FC'~120";     // SoX fails
+    state.formulaFL = "FL+";       // "Wrong formula: "
+    state.formulaFR = "(FL+FR):";  // a stray character is counted but never carried out
+    state.formulaLFE = "FC'~120";  // SoX fails
     state.soxPath = "false";
     const RunReport report = runConversion(real);
     EXPECT_EQ(report.failedChannels, (std::vector<std::string>{"FL", "FR", "LFE"}));
-    EXPECT_EQ(messages.errors, (std::vector<std::string>{"Wrong formula: FL  + ",
-                                                         "The run did not complete: FL, FR, LFE"}));
+    EXPECT_EQ(messages.errors,
+              (std::vector<std::string>{"Wrong formula: FL  + ", "The run did not complete: FL, FR, LFE"}));
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Channel FL failed: movie_FL.wav was not made"),
               log.lines.end());
     EXPECT_EQ(log.lines.back(), "Finished");
@@ -263,10 +263,10 @@ TEST_F(ConversionRun, FailedChannelsAreNamedAndReported) {
 TEST_F(ConversionRun, EachFinishedChannelIsAnnouncedOnceWithItsFinalFile) {
     stereoSong();
     fields.outputPath = dir.file("movie.wav");
-    state.formulaFL = "FL";     // the split file, renamed at the end
-    state.formulaFR = "FL+";    // fails
-    state.formulaFC = "FR";     // a copy
-    state.formulaLFE = "";      // nothing to make
+    state.formulaFL = "FL";   // the split file, renamed at the end
+    state.formulaFR = "FL+";  // fails
+    state.formulaFC = "FR";   // a copy
+    state.formulaLFE = "";    // nothing to make
     std::vector<std::size_t> told;
     std::mutex telling;
     real.channelFinished = [&](std::size_t channel, const std::string& path) {

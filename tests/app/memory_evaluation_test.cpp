@@ -47,8 +47,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 // Every operator, results shorter and longer than their neighbours, a delay
 // past the end, a ring longer than a block, clipping, SoX in the middle of a formula.
-constexpr std::array<const char*, 6> kAllOperators{
-    "FL-(FL+FR)*0.7", "FR&40", "(FR@100)+FL", "(FL+FR)~200*1.5", "((FL^10)-FR)*2", "(FR^2000)+(FL@0.01)"};
+constexpr std::array<const char*, 6> kAllOperators{"FL-(FL+FR)*0.7",  "FR&40",          "(FR@100)+FL",
+                                                   "(FL+FR)~200*1.5", "((FL^10)-FR)*2", "(FR^2000)+(FL@0.01)"};
 
 const Row kRows[] = {
     {"U8", "-b 8 -e unsigned-integer", kAllOperators},
@@ -58,7 +58,10 @@ const Row kRows[] = {
     {"F32", "-b 32 -e floating-point", kAllOperators},
     {"F64", "-b 64 -e floating-point", kAllOperators},
     {"ALaw", "-e a-law", kAllOperators},
-    {"Defaults", "-b 16", {"FL-(FL+FR)*0.7", "FR-(FL+FR)*0.7", "FL+FR", "FC'~120", "(FL-FR)^0.08", "(FR-FL)^0.08"}, true},
+    {"Defaults",
+     "-b 16",
+     {"FL-(FL+FR)*0.7", "FR-(FL+FR)*0.7", "FL+FR", "FC'~120", "(FL-FR)^0.08", "(FR-FL)^0.08"},
+     true},
     {"LongRings", "-b 16", {"FL^700", "FR@700", "FL&450", "(FL&0.5)@1", "FL*0", "((FL+FR)*8)&30"}},
     {"Primed", "-b 16", {"SR'*0.5+FL", "FL'-FR", "(FL'+FR')*0.5", "", "FC'&20+SR'", "SL'@5"}, false, "_SR"},
     {"TwoLowPasses", "-b 24", {"((FL~120)+(FR~300))*2", "FR", "(FL~150)-((FR+FL)~150)", "", "", ""}},
@@ -81,10 +84,9 @@ protected:
         // Left 1.3 s (three blocks and a part), right 0.9 s, near full scale.
         const std::string sox = "sox -R -n -r 44100 " + std::string(row.format);
         const std::string left = dir.file("l.wav"), right = dir.file("r.wav"), song = dir.file("song.wav");
-        const std::string commands =
-            row.stereo ? sox + " -c 2 '" + song + "' synth 1.3 sine 300 sine 470 vol 0.98"
-                       : sox + " -c 1 '" + left + "' synth 1.3 sine 300 vol 0.98 && " + sox + " -c 1 '" + right +
-                             "' synth 0.9 square 470 vol 0.6";
+        const std::string commands = row.stereo ? sox + " -c 2 '" + song + "' synth 1.3 sine 300 sine 470 vol 0.98"
+                                                : sox + " -c 1 '" + left + "' synth 1.3 sine 300 vol 0.98 && " + sox +
+                                                      " -c 1 '" + right + "' synth 0.9 square 470 vol 0.6";
         ASSERT_EQ(std::system(commands.c_str()), 0) << commands;
         std::ofstream wrapper(dir.file("sox-fixed"));
         wrapper << "#!/bin/sh\nexec sox -R \"$@\"\n";
@@ -113,8 +115,10 @@ protected:
         for (const ChannelInfo& channel : kChannels) fs::remove(dir.file(std::string("movie") + channel.tag + ".wav"));
         if (row.fromBefore) {
             const std::string before = dir.file(std::string("movie") + row.fromBefore + ".wav");
-            if (row.brokenBefore) std::ofstream(before) << "not a wave file";
-            else fs::copy_file(dir.file("l.wav"), before);
+            if (row.brokenBefore)
+                std::ofstream(before) << "not a wave file";
+            else
+                fs::copy_file(dir.file("l.wav"), before);
         }
 
         EventLog log;

@@ -106,9 +106,11 @@ TEST(CommandFailureCause, NamesTheProgramAndItsConfigField) {
     state.soxPath = "sox";
     state.ac3Path1 = "/opt/enc";
     const CauseCase cases[] = {
-        {"sox missing", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: No such file or directory", ENOENT},
+        {"sox missing",
+         {CommandResult::Outcome::NotStarted, 0, "Could not start sox: No such file or directory", ENOENT},
          "SoX was not found: set its path under Config (SOX)"},
-        {"sox not executable", {CommandResult::Outcome::NotStarted, 0, "Could not start sox: Permission denied", EACCES},
+        {"sox not executable",
+         {CommandResult::Outcome::NotStarted, 0, "Could not start sox: Permission denied", EACCES},
          "Could not start sox: Permission denied: check its path under Config (SOX)"},
         {"sox failed", {CommandResult::Outcome::Exited, 2, ""}, "sox ended with exit status 2: see the log above"},
     };
@@ -116,9 +118,9 @@ TEST(CommandFailureCause, NamesTheProgramAndItsConfigField) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(commandFailureCause("\"sox\" \"a.wav\" \"b.wav\" lowpass 120", c.result, state), c.cause);
     }
-    EXPECT_EQ(commandFailureCause("\"/opt/enc\" /Lf\"a.wav\"", {CommandResult::Outcome::NotStarted, 0,
-                                                                 "Could not start /opt/enc: No such file or directory",
-                                                                 ENOENT},
+    EXPECT_EQ(commandFailureCause("\"/opt/enc\" /Lf\"a.wav\"",
+                                  {CommandResult::Outcome::NotStarted, 0,
+                                   "Could not start /opt/enc: No such file or directory", ENOENT},
                                   state),
               "The first AC3 program was not found: set its path under Config (AC3 1)");
 }

@@ -71,10 +71,12 @@ TEST_F(RunSafety, AnOutputThatIsAnInputIsRefusedAndTheInputsStayIntact) {
         {"mono inputs named like FL and FR outputs", [](RunSafety& t) { t.mono("song_FL.wav", "song_FR.wav"); },
          "song_FL.wav", "song_FL.wav"},
         {"stereo input named like the FC output", [](RunSafety& t) { t.stereo("x_FC.wav"); }, "x_FC.wav", "x_FC.wav"},
-        {"the same file spelt through a link", [](RunSafety& t) {
+        {"the same file spelt through a link",
+         [](RunSafety& t) {
              t.mono("a.wav", "b.wav");
              fs::create_symlink(t.dir.file("b.wav"), t.dir.file("song_SR.wav"));
-         }, "song_SR.wav", "b.wav"},
+         },
+         "song_SR.wav", "b.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,12 +202,14 @@ TEST_F(RunSafety, TemporaryFilesStayInAPrivateFolderThatIsRemoved) {
         testing::RecordingLog& inner;
         const testing::TempDir& dir;
         std::vector<std::string>& seen;
-        Peek(testing::RecordingLog& i, const testing::TempDir& d, std::vector<std::string>& s) : inner(i), dir(d), seen(s) {}
+        Peek(testing::RecordingLog& i, const testing::TempDir& d, std::vector<std::string>& s)
+            : inner(i), dir(d), seen(s) {}
         void appendLine(const std::string& text) override {
             inner.appendLine(text);
             for (const auto& entry : fs::directory_iterator(dir.path())) {
                 if (entry.path().filename().string().rfind(".wexlo-", 0) == 0 && fs::is_directory(entry)) {
-                    for (const auto& inside : fs::directory_iterator(entry)) seen.push_back(inside.path().filename().string());
+                    for (const auto& inside : fs::directory_iterator(entry))
+                        seen.push_back(inside.path().filename().string());
                 }
             }
         }
@@ -218,7 +222,8 @@ TEST_F(RunSafety, TemporaryFilesStayInAPrivateFolderThatIsRemoved) {
     EXPECT_NE(std::find(privateFiles.begin(), privateFiles.end(), "$temp_2.wav"), privateFiles.end());
     EXPECT_EQ(contentsOf(dir.file("$temp_1.wav")), "another run's");
     EXPECT_FALSE(std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(), [](const auto& entry) {
-        return entry.path().filename().string().rfind(".wexlo-", 0) == 0 || entry.path().filename().string().rfind(".~", 0) == 0;
+        return entry.path().filename().string().rfind(".wexlo-", 0) == 0 ||
+               entry.path().filename().string().rfind(".~", 0) == 0;
     }));
 }
 
@@ -245,19 +250,37 @@ TEST_F(RunSafety, PrimedOperandsOfChannelsNotMadeInThisRun) {
         std::vector<std::string> lines;  // among the log lines
     };
     const Case cases[] = {
-        {"own name, no earlier file", {{&ProjectState::formulaFL, "FL'+FR"}}, {}, {"FL"},
+        {"own name, no earlier file",
+         {{&ProjectState::formulaFL, "FL'+FR"}},
+         {},
+         {"FL"},
          {"FL' names movie_FL.wav, which this run has not made and which does not exist"}},
-        {"later channel, no earlier file", {{&ProjectState::formulaFL, "SR'+FR"}}, {}, {"FL"},
+        {"later channel, no earlier file",
+         {{&ProjectState::formulaFL, "SR'+FR"}},
+         {},
+         {"FL"},
          {"SR' names movie_SR.wav, which this run has not made and which does not exist"}},
         {"own name alone", {{&ProjectState::formulaFC, "FC'"}}, {}, {"FC"}, {}},
         {"all six alone",
-         {{&ProjectState::formulaFL, "FL'"}, {&ProjectState::formulaFR, "FR'"}, {&ProjectState::formulaFC, "FC'"},
-          {&ProjectState::formulaLFE, "LFE'"}, {&ProjectState::formulaSL, "SL'"}, {&ProjectState::formulaSR, "SR'"}},
-         {}, {"FC", "LFE", "SL", "SR", "FL", "FR"}, {}},
-        {"earlier file is said once", {{&ProjectState::formulaFL, "FL'+FL'*0.5"}}, {"movie_FL.wav"}, {},
+         {{&ProjectState::formulaFL, "FL'"},
+          {&ProjectState::formulaFR, "FR'"},
+          {&ProjectState::formulaFC, "FC'"},
+          {&ProjectState::formulaLFE, "LFE'"},
+          {&ProjectState::formulaSL, "SL'"},
+          {&ProjectState::formulaSR, "SR'"}},
+         {},
+         {"FC", "LFE", "SL", "SR", "FL", "FR"},
+         {}},
+        {"earlier file is said once",
+         {{&ProjectState::formulaFL, "FL'+FL'*0.5"}},
+         {"movie_FL.wav"},
+         {},
          {"FL' is movie_FL.wav from before this run"}},
-        {"a channel that failed", {{&ProjectState::formulaFC, "FL+"}, {&ProjectState::formulaLFE, "FC'*1"}},
-         {"movie_FC.wav"}, {"FC", "LFE"}, {"FC' cannot be used: channel FC failed in this run"}},
+        {"a channel that failed",
+         {{&ProjectState::formulaFC, "FL+"}, {&ProjectState::formulaLFE, "FC'*1"}},
+         {"movie_FC.wav"},
+         {"FC", "LFE"},
+         {"FC' cannot be used: channel FC failed in this run"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,9 +317,9 @@ TEST_F(RunSafety, OutputFolderThatCannotBeWrittenIsOneLineBeforeAnyChannel) {
     fields.outputPath = dir.file("missing/movie.wav");
     const RunReport report = runConversion(real);
     EXPECT_TRUE(report.refused);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Starting", " ",
-                                                   "Cannot write into " + dir.file("missing/") +
-                                                       ": No such file or directory"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Starting", " ",
+                                        "Cannot write into " + dir.file("missing/") + ": No such file or directory"}));
     if (::geteuid() != 0) {  // the superuser writes anywhere
         fs::create_directory(dir.file("locked"));
         fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);

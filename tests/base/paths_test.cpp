@@ -12,9 +12,15 @@ struct ExtensionCase {
 
 TEST(StripExtension, OnlyAFullStopInTheFileNameStartsTheExtension) {
     const ExtensionCase cases[] = {
-        {"/music/movie.wav", "/music/movie"}, {"movie.wav", "movie"},     {"a.b.c", "a.b"},
-        {"out/mix", "out/mix"},               {"../out/mix", "../out/mix"}, {"my.dir/out", "my.dir/out"},
-        {"/a.b/out", "/a.b/out"},             {"noextension", "noextension"}, {"dir/.wav", "dir/"},
+        {"/music/movie.wav", "/music/movie"},
+        {"movie.wav", "movie"},
+        {"a.b.c", "a.b"},
+        {"out/mix", "out/mix"},
+        {"../out/mix", "../out/mix"},
+        {"my.dir/out", "my.dir/out"},
+        {"/a.b/out", "/a.b/out"},
+        {"noextension", "noextension"},
+        {"dir/.wav", "dir/"},
         {"", ""},
     };
     for (const ExtensionCase& c : cases) EXPECT_EQ(stripExtension(c.path), c.base) << c.path;

@@ -81,7 +81,8 @@ TEST(BatchPlan, RefusesTwoInputsOfOneNameAndARunThatWouldOverwriteAnInput) {
     // Outputs beside the inputs: take's FL file would be the input take_FL.wav.
     stereo(dir.file("a/take_FL.wav"));
     EXPECT_FALSE(planBatch({dir.file("a/take.wav"), dir.file("a/take_FL.wav")}, dir.file("a"), error));
-    EXPECT_EQ(error, "the run of " + dir.file("a/take.wav") + " would overwrite the input " + dir.file("a/take_FL.wav"));
+    EXPECT_EQ(error,
+              "the run of " + dir.file("a/take.wav") + " would overwrite the input " + dir.file("a/take_FL.wav"));
     // Beside the inputs is fine when nothing collides.
     EXPECT_TRUE(planBatch({dir.file("a/take.wav")}, dir.file("a"), error)) << error;
 }
@@ -113,7 +114,7 @@ TEST(BatchInputs, AFolderLeavesOutTheChannelFilesOfAnEarlierBatchAndTakesFlac) {
     stereo(takes + "/take.wav");
     for (const char* tag : {"_FL", "_FR", "_FC", "_LFE", "_SL", "_SR"}) stereo(takes + "/take" + tag + ".wav");
     writeText(takes + "/take.log", "Input: takes/take.wav\nStarting\nResult: succeeded\n");
-    stereo(takes + "/mine_FL.wav");                   // no log of a batch beside it
+    stereo(takes + "/mine_FL.wav");  // no log of a batch beside it
     stereo(takes + "/notes_SR.wav");
     writeText(takes + "/notes.log", "my own notes\n");  // a log, but not the batch's
     writeText(takes + "/song.flac", "fLaC");

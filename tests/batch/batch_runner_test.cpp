@@ -34,7 +34,8 @@ BatchCommand waitingRun(const std::string& gate) {
     return {"/bin/sh",
             {"-c",
              "base=${4%.wav}; for t in FL FR FC LFE SL SR; do : >\"${base}_$t.wav\"; done; echo Starting; "
-             "cat '" + gate + "' >/dev/null; echo Finished",
+             "cat '" +
+                 gate + "' >/dev/null; echo Finished",
              "run"},
             "formula FL FL\n"};
 }
@@ -84,8 +85,8 @@ TEST(BatchRunner, ASecondBatchWaitsForAnInputAnotherIsMakingThenSkipsIt) {
     BatchRunner two(folder.plan, waitingRun(folder.gate), 1, false, second);
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(two.step(20));
     EXPECT_EQ(two.runs().front().result, BatchResult::Waiting);
-    EXPECT_EQ(second.lines, (std::vector<std::string>{"waiting: another run is making " +
-                                                      folder.dir.file("out/take") + "_*.wav"}));
+    EXPECT_EQ(second.lines,
+              (std::vector<std::string>{"waiting: another run is making " + folder.dir.file("out/take") + "_*.wav"}));
     EXPECT_TRUE(fs::exists(folder.dir.file("out/.wexlo-take/take_FL.wav")));  // the first run's workspace
     EXPECT_EQ(contentsOf(folder.dir.file("out/take.log")), "Input: " + folder.dir.file("take.wav") + "\nStarting\n");
 

@@ -42,14 +42,16 @@ Result run(const testing::TempDir& dir, const std::string& arguments) {
 void makeInput(const testing::TempDir& dir, const std::string& name, int tone, double seconds = 0.5) {
     fs::create_directories(fs::path(dir.file(name)).parent_path());
     const std::string command = "sox -n -r 44100 -b 16 -c 2 '" + dir.file(name) + "' synth " + std::to_string(seconds) +
-                                " sine " + std::to_string(tone) + " sine " + std::to_string(tone * 2 + 50) + " 2>/dev/null";
+                                " sine " + std::to_string(tone) + " sine " + std::to_string(tone * 2 + 50) +
+                                " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 std::string lastLine(const std::string& text) {
     const auto end = text.find_last_not_of('\n');
     const auto start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // Every channel of every input, made side by side with -j, equals the channel
@@ -70,7 +72,8 @@ TEST(Batch, EachInputMakesItsOwnSixChannelsAndLogAsASingleRunWould) {
         const Result single = run(dir, "-q --stereo " + input + " -o single/" + name + ".wav");
         ASSERT_EQ(single.status, 0) << single.out << single.err;
         for (const char* tag : kTags) {
-            EXPECT_TRUE(sameChannel(dir.file("out/" + name + tag + ".wav"), dir.file("single/" + name + tag + ".wav"), tag))
+            EXPECT_TRUE(
+                sameChannel(dir.file("out/" + name + tag + ".wav"), dir.file("single/" + name + tag + ".wav"), tag))
                 << name << tag;
         }
         const std::string log = contentsOf(dir.file("out/" + name + ".log"));
@@ -207,7 +210,8 @@ TEST(Batch, UsageErrorsExitTwoAndWriteNothing) {
 TEST(Batch, AnInterruptedBatchStopsAndCanBeRunAgain) {
     testing::TempDir dir;
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) makeInput(dir, name, 300, 60.0);
-    const std::string command = "cd '" + dir.path().string() + "' && exec '" WEXLO_RUN_PATH
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && exec '" WEXLO_RUN_PATH
                                 "' --no-config --sox sox -j 1 -o out/ a.wav b.wav c.wav >stdout.txt 2>stderr.txt";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 TEST(RunnerFlacInput, MakesTheChannelFilesOfTheSameSamplesAsWav) {
     TempDir dir;
-    ASSERT_EQ(std::system(("sox -R -r 48000 -c 2 -n -b 24 '" + dir.file("in.wav") +
-                           "' synth 0.4 sine 300 sine 700 && sox '" + dir.file("in.wav") + "' '" +
-                           dir.file("in.flac") + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -R -r 48000 -c 2 -n -b 24 '" + dir.file("in.wav") + "' synth 0.4 sine 300 sine 700 && sox '" +
+                     dir.file("in.wav") + "' '" + dir.file("in.flac") + "'")
+                        .c_str()),
+        0);
     fs::create_directory(dir.file("wav"));
     fs::create_directory(dir.file("flac"));
     // The report measures the source too: the same loudness from either file.
@@ -49,8 +49,7 @@ TEST(RunnerFlacInput, MakesTheChannelFilesOfTheSameSamplesAsWav) {
 TEST(RunnerFlacInput, AnotherFormatIsRefusedBeforeTheRun) {
     TempDir dir;
     writeText(dir.file("song.ogg"), std::string("OggS") + std::string(40, '\1'));
-    const RunnerResult r =
-        runProgramIn(dir, WEXLO_RUN_PATH, "--no-config -q --sox sox --stereo song.ogg -o m.wav");
+    const RunnerResult r = runProgramIn(dir, WEXLO_RUN_PATH, "--no-config -q --sox sox --stereo song.ogg -o m.wav");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Cannot read song.ogg: an Ogg file; WAV and FLAC files are read\n"), std::string::npos)
         << r.out;

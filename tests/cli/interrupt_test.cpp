@@ -69,8 +69,8 @@ int finish(const Runner& runner) {
 }
 
 void makeStereo(const testing::TempDir& dir, const std::string& name, const char* seconds, const char* tones) {
-    const std::string command = "sox -R -n -r 44100 -b 16 -c 2 '" + dir.file(name) + "' synth " + seconds + " " +
-                                tones + " 2>/dev/null";
+    const std::string command =
+        "sox -R -n -r 44100 -b 16 -c 2 '" + dir.file(name) + "' synth " + seconds + " " + tones + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -112,8 +112,8 @@ TEST(Interrupts, LeaveOnlyTheInputAndFinishedChannelFiles) {
         std::chrono::milliseconds after;  // since the start; 0: once SoX has started
     };
     const Point points[] = {
-        {"SIGINT while splitting", SIGINT, 20ms},     {"SIGTERM in the first channels", SIGTERM, 120ms},
-        {"SIGHUP further on", SIGHUP, 250ms},          {"SIGINT while SoX runs", SIGINT, 0ms},
+        {"SIGINT while splitting", SIGINT, 20ms}, {"SIGTERM in the first channels", SIGTERM, 120ms},
+        {"SIGHUP further on", SIGHUP, 250ms},     {"SIGINT while SoX runs", SIGINT, 0ms},
         {"SIGTERM while SoX runs", SIGTERM, 0ms},
     };
     testing::TempDir dir;
@@ -142,8 +142,8 @@ TEST(Interrupts, LeaveOnlyTheInputAndFinishedChannelFiles) {
         std::vector<std::string> left = namesIn(dir.path());
         std::vector<std::string> leftInOut = namesIn(dir.file("out"));
         RecordProperty(point.name, joined(left) + "| out/ " + joined(leftInOut));
-        const std::vector<std::string> expectedHere{"in.wav", "out", "slow-sox.sh", "sox-started", "stderr.txt",
-                                                    "stdout.txt"};
+        const std::vector<std::string> expectedHere{"in.wav",      "out",        "slow-sox.sh",
+                                                    "sox-started", "stderr.txt", "stdout.txt"};
         for (const std::string& name : left) {
             EXPECT_NE(std::find(expectedHere.begin(), expectedHere.end(), name), expectedHere.end())
                 << name << " was left: " << joined(left);
@@ -167,8 +167,8 @@ TEST(Interrupts, LeaveOnlyTheInputAndFinishedChannelFiles) {
 TEST(Interrupts, AReaderThatGoesAwayEndsTheLogNotTheRun) {
     testing::TempDir dir;
     makeStereo(dir, "in.wav", "5", "sine 300 sine 700");
-    const Runner runner = start(dir, {"--no-config", "-q", "--stereo", "in.wav", "-o", "movie.wav", "--sox", plainSox(dir)},
-                                true);
+    const Runner runner =
+        start(dir, {"--no-config", "-q", "--stereo", "in.wav", "-o", "movie.wav", "--sox", plainSox(dir)}, true);
     char buffer[64];
     int newlines = 0;
     while (newlines < 3) {
@@ -220,7 +220,8 @@ TEST(Concurrency, ASecondRunWithTheSameOutputIsRefusedWhileTheFirstRuns) {
     const Runner second =
         start(other, {"--no-config", "-q", "--stereo", "in.wav", "-o", dir.file("movie.wav"), "--sox", sox});
     EXPECT_EQ(finish(second), 1);
-    EXPECT_NE(testing::contentsOf(other.file("stdout.txt")).find("Another run is writing " + dir.file("movie") + "_*.wav now"),
+    EXPECT_NE(testing::contentsOf(other.file("stdout.txt"))
+                  .find("Another run is writing " + dir.file("movie") + "_*.wav now"),
               std::string::npos);
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(finish(first), 128 + SIGTERM);

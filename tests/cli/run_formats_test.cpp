@@ -43,9 +43,9 @@ struct FormatCase {
     const char* name;
     const char* make;  // command that writes in.wav, stereo
     unsigned rate;
-    const char* bits;     // what sox --i -b says of every channel file
-    const char* codec;    // ffprobe's codec of every channel file
-    double step;          // of the channel files' samples
+    const char* bits;   // what sox --i -b says of every channel file
+    const char* codec;  // ffprobe's codec of every channel file
+    double step;        // of the channel files' samples
 };
 
 const char* const kSoxTones = " synth 0.5 sine 300 sine 500 vol 0.5";
@@ -55,8 +55,7 @@ const FormatCase kFormats[] = {
      "ffmpeg -v error -f lavfi -i 'sine=frequency=300:sample_rate=96000:duration=0.5' -f lavfi -i "
      "'sine=frequency=500:sample_rate=96000:duration=0.5' -filter_complex amerge=inputs=2 -c:a pcm_s16le in.wav",
      96000, "16", "pcm_s16le", 1.0 / 32767},
-    {"Int24FromSox", "sox -R -n -r 48000 -c 2 -e signed-integer -b 24 in.wav", 48000, "24", "pcm_s24le",
-     1.0 / 8388607},
+    {"Int24FromSox", "sox -R -n -r 48000 -c 2 -e signed-integer -b 24 in.wav", 48000, "24", "pcm_s24le", 1.0 / 8388607},
     {"Int32FromFfmpeg",
      "ffmpeg -v error -f lavfi -i 'aevalsrc=0.5*sin(2*PI*300*t)|0.4*sin(2*PI*500*t):s=44100:d=0.5' -c:a pcm_s32le "
      "in.wav",
@@ -118,8 +117,8 @@ TEST_P(RunFormats, EveryChannelFileHasTheInputsFormatAndSamples) {
     ASSERT_FALSE(input.empty());
     const std::size_t frames = input.size() / 2;
     const Expected expected = expectedChannels(input, row.rate);
-    const std::vector<double>* wanted[] = {&expected.fl, &expected.fr, &expected.fc, nullptr, &expected.sl,
-                                           &expected.sr};
+    const std::vector<double>* wanted[] = {&expected.fl, &expected.fr, &expected.fc,
+                                           nullptr,      &expected.sl, &expected.sr};
     // Each stored intermediate result may lose a step; single precision its last bits.
     const double tolerance = 4 * row.step + 1e-6;
 
@@ -134,8 +133,10 @@ TEST_P(RunFormats, EveryChannelFileHasTheInputsFormatAndSamples) {
         EXPECT_EQ(sox("-r"), std::to_string(row.rate));
         EXPECT_EQ(sox("-b"), row.bits);
         EXPECT_EQ(sox("-s"), std::to_string(frames));
-        const Result probe = shell(dir, "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,"
-                                        "duration_ts -of default=nw=1 " + name);
+        const Result probe = shell(dir,
+                                   "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,"
+                                   "duration_ts -of default=nw=1 " +
+                                       name);
         EXPECT_EQ(probe.out, std::string("codec_name=") + row.codec + "\nsample_rate=" + std::to_string(row.rate) +
                                  "\nchannels=1\nduration_ts=" + std::to_string(frames) + "\n");
 
@@ -172,8 +173,11 @@ TEST(RunSpeakers, ChannelFilesOfExtensibleFormatsNameTheirSpeaker) {
 // Two mono inputs of different widths: each operation writes its first input's format.
 TEST(RunWidths, EachOperationTakesItsFirstInputsFormat) {
     testing::TempDir dir;
-    ASSERT_EQ(shell(dir, "sox -R -n -r 48000 -b 16 left.wav synth 0.2 sine 300 && "
-                         "sox -R -n -r 48000 -b 24 right.wav synth 0.2 sine 500").status, 0);
+    ASSERT_EQ(shell(dir,
+                    "sox -R -n -r 48000 -b 16 left.wav synth 0.2 sine 300 && "
+                    "sox -R -n -r 48000 -b 24 right.wav synth 0.2 sine 500")
+                  .status,
+              0);
     const Result run =
         shell(dir, "'" WEXLO_RUN_PATH "' --no-config -q --fl left.wav --fr right.wav -o out.wav --sox sox");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -198,7 +202,8 @@ const Refusal kRefusals[] = {
      "Cannot read in.wav: Couldn't open file (No such file or directory)"},
     {"UnreadableStereoFile", "sox -n -r 8000 -c 2 -b 16 in.wav synth 0.1 sine 300 && chmod 000 in.wav",
      "--stereo in.wav", "Cannot read in.wav: Couldn't open file (Permission denied)"},
-    {"FolderAsInput", "mkdir in.wav", "--stereo in.wav", "Cannot read in.wav: Couldn't open file (it is a folder, not a file)"},
+    {"FolderAsInput", "mkdir in.wav", "--stereo in.wav",
+     "Cannot read in.wav: Couldn't open file (it is a folder, not a file)"},
     {"TextFile", "echo notes > in.wav", "--stereo in.wav", "Cannot read in.wav: Couldn't open file"},
     {"AdpcmFile", "ffmpeg -v error -f lavfi -i 'sine=sample_rate=8000:duration=0.1' -ac 2 -c:a adpcm_ima_wav in.wav",
      "--stereo in.wav", "Cannot read in.wav: Unsupported WAV encoding: IMA ADPCM (format 0x0011)"},

@@ -39,8 +39,8 @@ const std::vector<std::string> kOnlyTheTake{"in.wav", "stderr.txt", "stdout.txt"
 // that the user's settings file never takes part; `environment` comes first
 // on the command line ("PATH=... ").
 Result run(const testing::TempDir& dir, const std::string& arguments, const std::string& environment = "") {
-    return testing::shellIn(dir, "XDG_CONFIG_HOME='" + dir.file("xdg") + "' " + environment + "'" WEXLO_RUN_PATH "' " +
-                                     arguments);
+    return testing::shellIn(
+        dir, "XDG_CONFIG_HOME='" + dir.file("xdg") + "' " + environment + "'" WEXLO_RUN_PATH "' " + arguments);
 }
 
 TEST(RunnerChecks, FaultyFormulaIsRefusedBeforeAnyChannel) {
@@ -82,8 +82,9 @@ TEST(RunnerChecks, FaultyFormulaFromTheSettingsFileIsRefusedOnceForABatch) {
     testing::writeText(take.dir.file("config.ini"), "h\n\n\n\n\nh\nFL*0,7\n\n\n\n\n\n\n\n\nsox\n");
     const Result r = run(take.dir, "-q -o out/ in.wav two.wav");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "Error: the formula of FL' \"FL*0,7\": The number \"0,7\" at position 4 is not read whole: "
-                     "write decimals with a full stop, as in 0.7\n");
+    EXPECT_EQ(r.err,
+              "Error: the formula of FL' \"FL*0,7\": The number \"0,7\" at position 4 is not read whole: "
+              "write decimals with a full stop, as in 0.7\n");
     EXPECT_FALSE(fs::exists(take.dir.file("out")));
 }
 

@@ -27,9 +27,9 @@ Result runRunner(const testing::TempDir& folder, const std::string& arguments) {
 
 TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {
     std::string error;
-    const auto options = parseRunnerOptions({"-s", "a.wav", "--formula-fl=FL", "-o", "x.wav", "--no-config", "-q",
-                                             "--encode", "2", "--project", "p.wxl"},
-                                            error);
+    const auto options = parseRunnerOptions(
+        {"-s", "a.wav", "--formula-fl=FL", "-o", "x.wav", "--no-config", "-q", "--encode", "2", "--project", "p.wxl"},
+        error);
     ASSERT_TRUE(options) << error;
     EXPECT_FALSE(options->readConfig);
     EXPECT_TRUE(options->quiet);
@@ -41,8 +41,8 @@ TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {
     for (const auto& [option, value] : options->values) parsed.emplace_back(option->name, value);
     EXPECT_EQ(parsed, values);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"-o"}, {"--encode", "3"}, {"--stereo"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"-o"}, {"--encode", "3"}, {"--stereo"}}) {
         EXPECT_FALSE(parseRunnerOptions(bad, error)) << bad.front();
         EXPECT_FALSE(error.empty());
     }
@@ -50,8 +50,7 @@ TEST(RunnerOptions, ParseValuesInOrderAndRejectMistakes) {
 
 TEST(RunnerOptions, Ac3ValuesAreCheckedWhenTheCommandLineIsRead) {
     std::string error;
-    const auto options =
-        parseRunnerOptions({"--ac3-bitrate", "640", "--dialnorm", "-27", "--report", "--json"}, error);
+    const auto options = parseRunnerOptions({"--ac3-bitrate", "640", "--dialnorm", "-27", "--report", "--json"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->report);
     EXPECT_TRUE(options->json);
@@ -118,10 +117,10 @@ TEST(Runner, ConfigThenProjectThenOptions) {
 TEST(Runner, StereoRunWritesSixValidChannelFilesAndCleansUp) {
     testing::TempDir dir;
     fs::create_directory(dir.file("out"));
-    ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 '" + dir.file("in.wav") +
-                           "' synth 0.5 sine 300 sine 700 2>/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -n -r 44100 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.5 sine 300 sine 700 2>/dev/null")
+                        .c_str()),
+        0);
     const Result r = runRunner(dir, "--no-config -q --stereo in.wav -o out/movie.wav --sox sox");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     for (const char* channel : {"FL", "FR", "FC", "LFE", "SL", "SR"}) {
@@ -163,8 +162,8 @@ TEST(Runner, ReportFollowsARunAsATableOrAsJson) {
                                       .c_str()),
                       0);
         }
-        const Result r = runRunner(dir, std::string("--no-config -q ") + c.inputs + " -o movie.wav --sox sox --report" +
-                                            c.format);
+        const Result r =
+            runRunner(dir, std::string("--no-config -q ") + c.inputs + " -o movie.wav --sox sox --report" + c.format);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         if (c.json) {
             // Standard output holds the JSON alone; the log went to standard error.
@@ -185,9 +184,8 @@ TEST(Runner, ReportFollowsARunAsATableOrAsJson) {
 
 TEST(Runner, ReportWithoutInputsMeasuresAnEarlierRunOrSaysWhyNot) {
     testing::TempDir dir;
-    ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 1 sine 300 sine 700")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 1 sine 300 sine 700").c_str()), 0);
     ASSERT_EQ(runRunner(dir, "--no-config -q --stereo in.wav -o movie.wav --sox sox").status, 0);
 
     const Result table = runRunner(dir, "--no-config --report -o movie.wav");
@@ -250,12 +248,12 @@ TEST(Runner, EncodesWithEitherEncoderAfterASuccessfulRun) {
     };
     for (const Case& c : {Case{"--ac3-1", WEXLO_AC3_SWITCHES, false}, Case{"--ac3-2", WEXLO_AC3_MUX, true}}) {
         testing::TempDir dir;
-        ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.2 sine 300 sine 700")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      ("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.2 sine 300 sine 700").c_str()),
                   0);
         const std::string encode = std::string(c.option) == "--ac3-1" ? "1" : "2";
-        const Result r = runRunner(dir, std::string("--no-config -q --stereo in.wav -o movie.wav --sox sox ") + c.option +
-                                            " '" + c.encoder + "' --encode " + encode);
+        const Result r = runRunner(dir, std::string("--no-config -q --stereo in.wav -o movie.wav --sox sox ") +
+                                            c.option + " '" + c.encoder + "' --encode " + encode);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_GT(fs::file_size(dir.file("movie.ac3")), 0u) << c.encoder;
         EXPECT_EQ(fs::exists(dir.file("movie.mux")), c.writesList) << c.encoder;
@@ -266,9 +264,9 @@ TEST(Runner, EncodesWithEitherEncoderAfterASuccessfulRun) {
 // from a project file stops the job before the run.
 TEST(Runner, Ac3ValuesReachTheEncoderAndBadOnesStopBeforeTheRun) {
     testing::TempDir dir;
-    ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.2 sine 300 sine 700")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.2 sine 300 sine 700").c_str()),
+        0);
     const std::string common = "--no-config -q --stereo in.wav -o movie.wav --sox sox --ac3-1 '" WEXLO_AC3_SWITCHES "'";
     const Result r = runRunner(dir, common + " --ac3-bitrate 640 --dialnorm -27 --encode 1");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -280,8 +278,9 @@ TEST(Runner, Ac3ValuesReachTheEncoderAndBadOnesStopBeforeTheRun) {
     std::ofstream(dir.file("p.wxl")) << "h\n\n\n\n\nh\n\n\n\n\n\n\n\n\n\n\n512k\n\n";
     const Result bad = runRunner(dir, common + " --project p.wxl --encode 1");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "Error: the AC3 bit rate \"512k\" is not one an AC3 stream can carry (kb/s: 32, 40, 48, 56, "
-                       "64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640)\n");
+    EXPECT_EQ(bad.err,
+              "Error: the AC3 bit rate \"512k\" is not one an AC3 stream can carry (kb/s: 32, 40, 48, 56, "
+              "64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640)\n");
     EXPECT_EQ(bad.out, "");  // the run did not start
 }
 
@@ -289,8 +288,8 @@ TEST(Runner, FailingEncoderExitsOne) {
     testing::TempDir dir;
     testing::writePcm(dir.file("l.wav"), 1, 22050, 16, {100, 200});
     // 22050 Hz cannot be carried by AC3: the encoder refuses, and the runner says so.
-    const Result r = runRunner(dir, "--no-config -q --fl l.wav --fr l.wav -o movie.wav --sox sox --ac3-1 '" WEXLO_AC3_SWITCHES
-                                    "' --encode 1");
+    const Result r = runRunner(
+        dir, "--no-config -q --fl l.wav --fr l.wav -o movie.wav --sox sox --ac3-1 '" WEXLO_AC3_SWITCHES "' --encode 1");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("ended with exit status"), std::string::npos) << r.out;
 }

@@ -26,11 +26,11 @@ Number ParseNumber(const std::string& text) {
 }  // namespace
 
 StreamFacts ProbeStream(const std::string& file, const std::filesystem::path& scratch) {
-    const ProcessResult probe = RunProcess(
-        {WEXLO_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
-         "stream=codec_name,channels,channel_layout,sample_rate,bit_rate:format=duration", "-of",
-         "default=noprint_wrappers=1", file},
-        scratch);
+    const ProcessResult probe =
+        RunProcess({WEXLO_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                    "stream=codec_name,channels,channel_layout,sample_rate,bit_rate:format=duration", "-of",
+                    "default=noprint_wrappers=1", file},
+                   scratch);
     EXPECT_EQ(probe.exitCode, 0) << probe.err;
     StreamFacts facts;
     std::istringstream lines(probe.out);
@@ -53,8 +53,8 @@ StreamFacts ProbeStream(const std::string& file, const std::filesystem::path& sc
 std::array<std::vector<float>, 6> DecodeChannels(const std::string& file, const std::filesystem::path& scratch) {
     const std::string raw = (scratch / "decoded.s16").string();
     // The decoder's own 5.1(side) order, interleaved.
-    const ProcessResult decode = RunProcess(
-        {WEXLO_FFMPEG, "-v", "error", "-y", "-i", file, "-f", "s16le", "-c:a", "pcm_s16le", raw}, scratch);
+    const ProcessResult decode =
+        RunProcess({WEXLO_FFMPEG, "-v", "error", "-y", "-i", file, "-f", "s16le", "-c:a", "pcm_s16le", raw}, scratch);
     EXPECT_EQ(decode.exitCode, 0) << decode.err;
 
     std::ifstream in(raw, std::ios::binary);
@@ -152,7 +152,8 @@ double ToneAmplitude(const std::vector<float>& samples, std::size_t begin, std::
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
 }
 

@@ -23,9 +23,11 @@ struct ListCase {
 
 // The list's lines are FL, FC, FR, SL, SR, LFE; the job's order is FL FR FC LFE SL SR.
 const ListCase kLists[] = {
-    {"CrLf", "\"/a/fl.wav\"\r\n\"/a/fc.wav\"\r\n\"/a/fr.wav\"\r\n\"/a/s l.wav\"\r\n\"/a/sr.wav\"\r\n\"/a/lfe.wav\"\r\n"},
+    {"CrLf",
+     "\"/a/fl.wav\"\r\n\"/a/fc.wav\"\r\n\"/a/fr.wav\"\r\n\"/a/s l.wav\"\r\n\"/a/sr.wav\"\r\n\"/a/lfe.wav\"\r\n"},
     {"Lf", "\"/a/fl.wav\"\n\"/a/fc.wav\"\n\"/a/fr.wav\"\n\"/a/s l.wav\"\n\"/a/sr.wav\"\n\"/a/lfe.wav\"\n"},
-    {"NoFinalLineEnd", "\"/a/fl.wav\"\r\n\"/a/fc.wav\"\r\n\"/a/fr.wav\"\r\n\"/a/s l.wav\"\r\n\"/a/sr.wav\"\r\n\"/a/lfe.wav\""},
+    {"NoFinalLineEnd",
+     "\"/a/fl.wav\"\r\n\"/a/fc.wav\"\r\n\"/a/fr.wav\"\r\n\"/a/s l.wav\"\r\n\"/a/sr.wav\"\r\n\"/a/lfe.wav\""},
 };
 
 void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
@@ -80,7 +82,8 @@ TEST(MuxArguments, NeedsSixChannels) {
     MuxCommand command;
     std::string error;
     EXPECT_FALSE(ParseMuxArguments(
-        {"-core(", "-input", "l.mux", "-output", "o.ac3", ")", "-ac3enc(", "-b", "448", "-intel", ")"}, command, error));
+        {"-core(", "-input", "l.mux", "-output", "o.ac3", ")", "-ac3enc(", "-b", "448", "-intel", ")"}, command,
+        error));
     EXPECT_NE(error.find("-6ch"), std::string::npos) << error;
 }
 
@@ -91,8 +94,8 @@ TEST(SwitchArguments, MapsEachSwitchToItsChannel) {
                                       "/Rs/m/a b_SR.wav", "/Fx", "/m/a b_LFE.wav", "/o/m/a b.ac3"},
                                      job, error))
         << error;
-    EXPECT_EQ(job.channelFiles,
-              (Files{"/m/a b_FL.wav", "/m/a b_FR.wav", "/m/a b_FC.wav", "/m/a b_LFE.wav", "/m/a b_SL.wav", "/m/a b_SR.wav"}));
+    EXPECT_EQ(job.channelFiles, (Files{"/m/a b_FL.wav", "/m/a b_FR.wav", "/m/a b_FC.wav", "/m/a b_LFE.wav",
+                                       "/m/a b_SL.wav", "/m/a b_SR.wav"}));
     EXPECT_EQ(job.outputFile, "/m/a b.ac3");
     EXPECT_EQ(job.bitRateKbps, 448);
 }
@@ -195,17 +198,29 @@ struct BadOptionCase {
 };
 
 const BadOptionCase kBadOptions[] = {
-    {"BitRateNotInTheSet", {"/b500"}, {"-b", "500"}, "/b500: the AC3 bit rate \"500\" is not one",
+    {"BitRateNotInTheSet",
+     {"/b500"},
+     {"-b", "500"},
+     "/b500: the AC3 bit rate \"500\" is not one",
      "-b 500: the AC3 bit rate \"500\" is not one"},
     {"BitRateAbove640", {"/b768"}, {"-b", "768"}, "/b768: the AC3 bit rate", "-b 768: the AC3 bit rate"},
-    {"DialNormZero", {"/dn0"}, {"-dialnorm", "0"}, "/dn0: the dialogue normalisation \"0\" is not a whole number",
+    {"DialNormZero",
+     {"/dn0"},
+     {"-dialnorm", "0"},
+     "/dn0: the dialogue normalisation \"0\" is not a whole number",
      "-dialnorm 0: the dialogue normalisation"},
     {"DialNormBelowRange", {"/dn-32"}, {"-dialnorm", "-32"}, "/dn-32: the dialogue", "-dialnorm -32: the dialogue"},
     {"DialNormPositive", {"/dn27"}, {"-dialnorm", "27"}, "/dn27: the dialogue", "-dialnorm 27: the dialogue"},
     {"DialNormNotANumber", {"/dnloud"}, {"-dialnorm", "loud"}, "/dnloud: the dialogue", "-dialnorm loud: the dialogue"},
-    {"DialNormWithoutValue", {"/dn"}, {"-dialnorm", ")"}, "/dn needs a dialogue normalisation",
+    {"DialNormWithoutValue",
+     {"/dn"},
+     {"-dialnorm", ")"},
+     "/dn needs a dialogue normalisation",
      "-dialnorm needs a value"},
-    {"GivenTwice", {"/b640", "/b448"}, {"-dialnorm", "-2", "-dialnorm", "-3"}, "/b is given twice",
+    {"GivenTwice",
+     {"/b640", "/b448"},
+     {"-dialnorm", "-2", "-dialnorm", "-3"},
+     "/b is given twice",
      "-dialnorm is given twice"},
 };
 

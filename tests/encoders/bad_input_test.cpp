@@ -107,8 +107,7 @@ const BadInputCase kCases[] = {
          return SwitchCommand(s.files, s.output);
      },
      "must be mono"},
-    {"MissingChannelList",
-     [](Inputs& s) { return MuxCommand(s.dir.file("none.mux"), s.output); },
+    {"MissingChannelList", [](Inputs& s) { return MuxCommand(s.dir.file("none.mux"), s.output); },
      "cannot open the channel list"},
     {"ChannelListOfFiveLines",
      [](Inputs& s) {
@@ -135,10 +134,11 @@ const BadInputCase kCases[] = {
          return MuxCommand(s.list, s.output);
      },
      "same sample rate"},
-    {"BitRateAc3CannotCarry", [](Inputs& s) { return MuxCommand(s.list, s.output, "450"); }, "is not one an AC3 stream can carry"},
-    {"BitRateTooLowForSixChannels", [](Inputs& s) { return MuxCommand(s.list, s.output, "32"); },
-     "failed at 32 kb/s"},
-    {"BitRateNotANumber", [](Inputs& s) { return MuxCommand(s.list, s.output, "448k"); }, "is not one an AC3 stream can carry"},
+    {"BitRateAc3CannotCarry", [](Inputs& s) { return MuxCommand(s.list, s.output, "450"); },
+     "is not one an AC3 stream can carry"},
+    {"BitRateTooLowForSixChannels", [](Inputs& s) { return MuxCommand(s.list, s.output, "32"); }, "failed at 32 kb/s"},
+    {"BitRateNotANumber", [](Inputs& s) { return MuxCommand(s.list, s.output, "448k"); },
+     "is not one an AC3 stream can carry"},
     {"UnknownOption",
      [](Inputs& s) {
          auto command = MuxCommand(s.list, s.output);
@@ -204,7 +204,8 @@ TEST(BadOutput, AnInputOrAFolderIsRefusedAndLeftAsItWas) {
         const char* message;
     } cases[] = {
         {SwitchCommand(files, files[2]), "is the FC input"},
-        {MuxCommand(dir.file("movie.mux"), dir.path().string() + "/./" + std::filesystem::path(files[2]).filename().string()),
+        {MuxCommand(dir.file("movie.mux"),
+                    dir.path().string() + "/./" + std::filesystem::path(files[2]).filename().string()),
          "is the FC input"},
         {SwitchCommand(files, dir.file("folder.ac3")), "is a folder"},
         {MuxCommand(dir.file("movie.mux"), dir.file("folder.ac3")), "is a folder"},

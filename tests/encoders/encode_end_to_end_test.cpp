@@ -24,7 +24,7 @@ struct EncodeCase {
     Form form;
     unsigned sampleRate;
     unsigned bits;
-    const char* kbps;  // the -b value of the grouped form
+    const char* kbps;               // the -b value of the grouped form
     std::vector<std::string> more;  // options after the fixed ones
     long expectedBitRate;
     int expectedDialNorm;

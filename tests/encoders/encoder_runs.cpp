@@ -18,17 +18,23 @@ std::array<std::string, 6> WriteChannelTones(const TempDir& dir, const ToneFile&
 
 std::vector<std::string> SwitchCommand(const std::array<std::string, 6>& files, const std::string& output,
                                        const std::vector<std::string>& more) {
-    std::vector<std::string> command{WEXLO_AC3_SWITCHES, "/Lf" + files[0], "/Rf" + files[1], "/C" + files[2],
-                                     "/Ls" + files[4],   "/Rs" + files[5], "/Fx",            files[3],
+    std::vector<std::string> command{WEXLO_AC3_SWITCHES,
+                                     "/Lf" + files[0],
+                                     "/Rf" + files[1],
+                                     "/C" + files[2],
+                                     "/Ls" + files[4],
+                                     "/Rs" + files[5],
+                                     "/Fx",
+                                     files[3],
                                      "/o" + output};
     command.insert(command.end(), more.begin(), more.end());
     return command;
 }
 
-std::vector<std::string> MuxCommand(const std::string& channelList, const std::string& output,
-                                    const std::string& kbps, const std::vector<std::string>& more) {
-    std::vector<std::string> command{WEXLO_AC3_MUX, "-core(", "-input", channelList, "-output", output, ")",
-                                     "-ac3enc(",    "-b",     kbps,     "-6ch",      "-intel"};
+std::vector<std::string> MuxCommand(const std::string& channelList, const std::string& output, const std::string& kbps,
+                                    const std::vector<std::string>& more) {
+    std::vector<std::string> command{WEXLO_AC3_MUX, "-core(",   "-input", channelList, "-output", output,
+                                     ")",           "-ac3enc(", "-b",     kbps,        "-6ch",    "-intel"};
     command.insert(command.end(), more.begin(), more.end());
     command.push_back(")");
     return command;

@@ -40,8 +40,7 @@ void WriteToneWav(const std::string& path, const ToneFile& tone) {
     PutTag(bytes, "data");
     Put(bytes, dataLength, 4);
     for (std::uint32_t n = 0; n < frames; ++n) {
-        const double value =
-            tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * n / tone.sampleRate);
+        const double value = tone.amplitude * std::sin(2.0 * std::numbers::pi * tone.frequency * n / tone.sampleRate);
         for (unsigned c = 0; c < tone.channels; ++c) {
             if (tone.bits == 8) {
                 Put(bytes, static_cast<std::uint32_t>(std::lround((value + 1.0) * 127.0)), 1);

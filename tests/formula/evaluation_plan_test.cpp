@@ -29,13 +29,16 @@ TEST_F(EvaluationPlanning, PlansPlainTreesOnly) {
         std::size_t operations;  // 0: not planned
     };
     const Case cases[] = {
-        {"FL-(FL+FR)*0.7", 3}, {"(FL~120)+(FR~300)", 3}, {"FL^0.08", 1}, {"FL", 0},
-        {"FL*(FR+FL)", 0},     // a result used as a number
-        {"FL~(FR+FL)", 0},     // a result used as a cut-off
-        {"FL+", 0},            // an operator with one operand
-        {"FL+FR:", 0},         // counted, never carried out: the channel file is never made
-        {"FL+X", 0},           // an operand that names no file
-        {"2*FL", 0},           // a number where a file is needed
+        {"FL-(FL+FR)*0.7", 3},
+        {"(FL~120)+(FR~300)", 3},
+        {"FL^0.08", 1},
+        {"FL", 0},
+        {"FL*(FR+FL)", 0},  // a result used as a number
+        {"FL~(FR+FL)", 0},  // a result used as a cut-off
+        {"FL+", 0},         // an operator with one operand
+        {"FL+FR:", 0},      // counted, never carried out: the channel file is never made
+        {"FL+X", 0},        // an operand that names no file
+        {"2*FL", 0},        // a number where a file is needed
     };
     for (const Case& c : cases) {
         const auto planned = plan(c.formula);

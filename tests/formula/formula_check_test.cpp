@@ -58,7 +58,8 @@ const BadCase kBad[] = {
     {"BlankAfterOperator", "FL+ FR", "Unexpected blank at position 4: operators are + - * ~ ^ @ &"},
     {"LeadingBlank", " FL", "Unexpected blank at position 1: operators are + - * ~ ^ @ &"},
     {"OtherCharacterAfterOperator", "FL+#FR", "Unexpected \"#\" at position 4: operators are + - * ~ ^ @ &"},
-    {"OtherCharacterInsideAName", "FL#FR", "\"FL#FR\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
+    {"OtherCharacterInsideAName", "FL#FR",
+     "\"FL#FR\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')"},
     {"TwoOperandsNoOperator", "FL(FR)", "\"FL\" and \"FR\" have no operator between them"},
     // The evaluation would read these numbers only in part, and the run would succeed with them.
     {"CommaInAFactor", "FL*0,5",

@@ -33,7 +33,10 @@ TEST(PolishReader, ReadsOperandsToTheNextBlankAndSkipsWhatIsNoOperator) {
         {"FL  +FR  :", "FL|<+>|FR"},
         // An operand keeps every character up to its blank, operators included.
         {"FL/2+x ", "FL/2+x"},
-        {"fl\xE9" "FR", "fl\xE9" "FR"},
+        {"fl\xE9"
+         "FR",
+         "fl\xE9"
+         "FR"},
         {",5 ", ",5"},
         {"", ""},
     };

@@ -40,7 +40,12 @@ const PolishCase kCases[] = {
     {"UnclosedParenthesis", "(FL+FR", "FL FR  +", 1},
     {"ExtraClosingParenthesis", "FL+FR)", "FL FR  +", 1},
     {"NegativeLevelKeepsPrecedence", "FL)+FR*0.5", "FL FR 0.5  * +", 2},
-    {"ByteAbove127IsToken", "FL\xE9" "FR", "FL\xE9" "FR ", 0},
+    {"ByteAbove127IsToken",
+     "FL\xE9"
+     "FR",
+     "FL\xE9"
+     "FR ",
+     0},
     {"ColonAfterOperatorIsToken", "FL+:FR", "FL  +FR  :", 2},
 };
 
@@ -90,14 +95,14 @@ TEST_P(ParenthesisMessages, AreShownAndDoNotStopTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parentheses, ParenthesisMessages,
-    ::testing::Values(
-        MessageCase{"Balanced", "(FL+FR)", {}},
-        MessageCase{"TwoExtraClosing",
-                    "FL+FR))",
-                    {"More closing parenthesis in the formula FL+FR))",
-                     "More closing parenthesis in the formula FL+FR))"}},
-        MessageCase{"TwoUnclosed", "((FL+FR", {"Missing closing parenthesis in the formula ((FL+FR"}},
-        MessageCase{"ClosedTooEarlyThenOpened", ")(FL+FR", {"More closing parenthesis in the formula )(FL+FR"}}),
+    ::testing::Values(MessageCase{"Balanced", "(FL+FR)", {}},
+                      MessageCase{"TwoExtraClosing",
+                                  "FL+FR))",
+                                  {"More closing parenthesis in the formula FL+FR))",
+                                   "More closing parenthesis in the formula FL+FR))"}},
+                      MessageCase{"TwoUnclosed", "((FL+FR", {"Missing closing parenthesis in the formula ((FL+FR"}},
+                      MessageCase{
+                          "ClosedTooEarlyThenOpened", ")(FL+FR", {"More closing parenthesis in the formula )(FL+FR"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PolishMessages, QuoteAtMostTheFirst200Characters) {
@@ -105,13 +110,14 @@ TEST(PolishMessages, QuoteAtMostTheFirst200Characters) {
     EXPECT_EQ(formulaForMessage(std::string(200, 'F')), std::string(200, 'F'));
     EXPECT_EQ(formulaForMessage(std::string(5000, '(')), std::string(200, '(') + "... (5000 characters)");
     // A character of two bytes across the cut is left out whole.
-    EXPECT_EQ(formulaForMessage(std::string(199, 'F') + "\xC3\xA9" + "F"), std::string(199, 'F') + "... (202 characters)");
+    EXPECT_EQ(formulaForMessage(std::string(199, 'F') + "\xC3\xA9" + "F"),
+              std::string(199, 'F') + "... (202 characters)");
 
     testing::ScriptedMessages messages;
     EXPECT_FALSE(convertToPolish(messages, std::string(300, '(') + "FL").balanced);
     ASSERT_EQ(messages.errors.size(), 1u);
-    EXPECT_EQ(messages.errors[0], "Missing closing parenthesis in the formula " + std::string(200, '(') +
-                                      "... (302 characters)");
+    EXPECT_EQ(messages.errors[0],
+              "Missing closing parenthesis in the formula " + std::string(200, '(') + "... (302 characters)");
     EXPECT_TRUE(convertToPolish(messages, "(FL+FR)*0.7").balanced);
 }
 

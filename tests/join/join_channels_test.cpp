@@ -15,10 +15,9 @@ namespace {
 
 // What ffprobe says of the sample width: the codec and the bits per sample it reports.
 std::string ProbeSamples(const std::string& file, const std::filesystem::path& scratch) {
-    const ProcessResult probe =
-        RunProcess({WEXLO_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
-                    "stream=codec_name,sample_fmt,bits_per_raw_sample", "-of", "csv=p=0", file},
-                   scratch);
+    const ProcessResult probe = RunProcess({WEXLO_FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                            "stream=codec_name,sample_fmt,bits_per_raw_sample", "-of", "csv=p=0", file},
+                                           scratch);
     EXPECT_EQ(probe.exitCode, 0) << probe.err;
     std::string line = probe.out.substr(0, probe.out.find('\n'));
     return line;
@@ -60,33 +59,33 @@ TEST_P(JoinTable, FfprobeSeesTheLayoutAndEachToneInItsOwnChannel) {
     for (std::size_t channel = 0; channel < 6; ++channel) {
         for (std::size_t tone = 0; tone < 6; ++tone) {
             const double amplitude = ToneAmplitude(decoded[channel], 4800, 38400, kChannelTones[tone], 48000);
-            if (tone == channel) EXPECT_NEAR(amplitude, 0.5, 0.01) << "channel " << channel;
-            else EXPECT_LT(amplitude, 0.01) << "tone " << tone << " in channel " << channel;
+            if (tone == channel)
+                EXPECT_NEAR(amplitude, 0.5, 0.01) << "channel " << channel;
+            else
+                EXPECT_LT(amplitude, 0.01) << "tone " << tone << " in channel " << channel;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(".~movie") + c.extension)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, JoinTable,
-    ::testing::Values(
-        JoinCase{"WavSide", ".wav", JoinLayout::Side, ChannelSamples::Pcm16, "5.1(side)", "pcm_s16le,s16,N/A",
-                 "16-bit WAV", false},
-        JoinCase{"WavBack", ".wav", JoinLayout::Back, ChannelSamples::Pcm16, "5.1", "pcm_s16le,s16,N/A", "16-bit WAV",
-                 false},
-        JoinCase{"FlacSide", ".flac", JoinLayout::Side, ChannelSamples::Pcm16, "5.1(side)", "flac,s16,16",
-                 "16-bit FLAC", false},
-        JoinCase{"FlacBack", ".FLAC", JoinLayout::Back, ChannelSamples::Pcm16, "5.1", "flac,s16,16", "16-bit FLAC",
-                 false},
-        JoinCase{"Wav24", ".wav", JoinLayout::Side, ChannelSamples::Pcm24, "5.1(side)", "pcm_s24le,s32,24",
-                 "24-bit WAV", false},
-        JoinCase{"Flac24", ".flac", JoinLayout::Side, ChannelSamples::Pcm24, "5.1(side)", "flac,s32,24",
-                 "24-bit FLAC", false},
-        JoinCase{"WavFloat", ".wav", JoinLayout::Side, ChannelSamples::Float32, "5.1(side)", "pcm_f32le,flt,N/A",
-                 "32-bit float WAV", false},
-        JoinCase{"FloatToFlac24", ".flac", JoinLayout::Back, ChannelSamples::Float32, "5.1", "flac,s32,24",
-                 "24-bit FLAC", true}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, JoinTable,
+                         ::testing::Values(JoinCase{"WavSide", ".wav", JoinLayout::Side, ChannelSamples::Pcm16,
+                                                    "5.1(side)", "pcm_s16le,s16,N/A", "16-bit WAV", false},
+                                           JoinCase{"WavBack", ".wav", JoinLayout::Back, ChannelSamples::Pcm16, "5.1",
+                                                    "pcm_s16le,s16,N/A", "16-bit WAV", false},
+                                           JoinCase{"FlacSide", ".flac", JoinLayout::Side, ChannelSamples::Pcm16,
+                                                    "5.1(side)", "flac,s16,16", "16-bit FLAC", false},
+                                           JoinCase{"FlacBack", ".FLAC", JoinLayout::Back, ChannelSamples::Pcm16, "5.1",
+                                                    "flac,s16,16", "16-bit FLAC", false},
+                                           JoinCase{"Wav24", ".wav", JoinLayout::Side, ChannelSamples::Pcm24,
+                                                    "5.1(side)", "pcm_s24le,s32,24", "24-bit WAV", false},
+                                           JoinCase{"Flac24", ".flac", JoinLayout::Side, ChannelSamples::Pcm24,
+                                                    "5.1(side)", "flac,s32,24", "24-bit FLAC", false},
+                                           JoinCase{"WavFloat", ".wav", JoinLayout::Side, ChannelSamples::Float32,
+                                                    "5.1(side)", "pcm_f32le,flt,N/A", "32-bit float WAV", false},
+                                           JoinCase{"FloatToFlac24", ".flac", JoinLayout::Back, ChannelSamples::Float32,
+                                                    "5.1", "flac,s32,24", "24-bit FLAC", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Join, WidthsAreBroughtToTheWidest) {
     TempDir dir;
@@ -151,33 +150,34 @@ TEST_P(JoinRefusals, SayWhyAndLeaveTheOutputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinRefusals,
-    ::testing::Values(
-        Refusal{"MissingFile", [](auto& files, const TempDir&) { std::filesystem::remove(files[4]); },
-                "Missing SL channel file"},
-        Refusal{"MixedRates",
-                [](auto& files, const TempDir& dir) {
-                    files[1] = dir.file("slow.wav");
-                    WriteSilence(files[1], 1, 44100, 4410);
-                },
-                "sample rate of 44100 Hz"},
-        Refusal{"StereoChannelFile",
-                [](auto& files, const TempDir& dir) {
-                    files[0] = dir.file("stereo.wav");
-                    WriteSilence(files[0], 2, 48000, 4800);
-                },
-                "has 2 channels"},
-        Refusal{"NotAWavFile",
-                [](auto& files, const TempDir&) { std::ofstream(files[5], std::ios::trunc) << "not a wave file"; },
-                "Couldn't read SR channel file"},
-        Refusal{"OutputIsAnInput", [](auto&, const TempDir&) {}, "would replace its own channel file"},
-        Refusal{"RateFlacCannotHold",
-                [](auto& files, const TempDir& dir) {
-                    for (std::size_t c = 0; c < 6; ++c) {
-                        files[c] = dir.file("fast" + std::to_string(c) + ".wav");
-                        WriteSilence(files[c], 1, 2000000, 100);
-                    }
-                },
-                "FLAC cannot hold a sample rate"}),
+    ::testing::Values(Refusal{"MissingFile", [](auto& files, const TempDir&) { std::filesystem::remove(files[4]); },
+                              "Missing SL channel file"},
+                      Refusal{"MixedRates",
+                              [](auto& files, const TempDir& dir) {
+                                  files[1] = dir.file("slow.wav");
+                                  WriteSilence(files[1], 1, 44100, 4410);
+                              },
+                              "sample rate of 44100 Hz"},
+                      Refusal{"StereoChannelFile",
+                              [](auto& files, const TempDir& dir) {
+                                  files[0] = dir.file("stereo.wav");
+                                  WriteSilence(files[0], 2, 48000, 4800);
+                              },
+                              "has 2 channels"},
+                      Refusal{"NotAWavFile",
+                              [](auto& files, const TempDir&) {
+                                  std::ofstream(files[5], std::ios::trunc) << "not a wave file";
+                              },
+                              "Couldn't read SR channel file"},
+                      Refusal{"OutputIsAnInput", [](auto&, const TempDir&) {}, "would replace its own channel file"},
+                      Refusal{"RateFlacCannotHold",
+                              [](auto& files, const TempDir& dir) {
+                                  for (std::size_t c = 0; c < 6; ++c) {
+                                      files[c] = dir.file("fast" + std::to_string(c) + ".wav");
+                                      WriteSilence(files[c], 1, 2000000, 100);
+                                  }
+                              },
+                              "FLAC cannot hold a sample rate"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Join, TheRecordingTheSetCameFromIsNeverReplaced) {

@@ -95,9 +95,8 @@ std::vector<double> readWav(const std::string& path) {
 // FFmpeg decodes FLAC to 32-bit samples: a b-bit value v comes out as v << (32 - b).
 std::vector<double> readFlac(const std::string& path, int bits, const TempDir& dir) {
     const std::string raw = dir.file("decoded.raw");
-    const ProcessResult decode =
-        RunProcess({WEXLO_FFMPEG, "-v", "error", "-y", "-i", path, "-f", "s32le", "-acodec", "pcm_s32le", raw},
-                   dir.path());
+    const ProcessResult decode = RunProcess(
+        {WEXLO_FFMPEG, "-v", "error", "-y", "-i", path, "-f", "s32le", "-acodec", "pcm_s32le", raw}, dir.path());
     EXPECT_EQ(decode.exitCode, 0) << decode.err;
     const std::string bytes = contentsOf(raw);
     std::vector<double> values;
@@ -111,8 +110,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct CopyCase {
     const char* name;
-    Kind kind;     // of FL FR FC SL SR
-    Kind lfeKind;  // of the LFE
+    Kind kind;               // of FL FR FC SL SR
+    Kind lfeKind;            // of the LFE
     std::vector<double> in;  // each channel's samples (turned by its place)
     std::vector<double> lfeIn;
     const char* extension;
@@ -154,37 +153,98 @@ TEST_P(JoinCopy, EachChannelHoldsItsSamples) {
 // 429); 20000 is where scaling by 32768 on the way to FLAC gained one.
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinCopy,
-    ::testing::Values(
-        CopyCase{"Pcm16ToWavByteForByte", Kind::S16, Kind::S16, {430, -430, 32767, -32768, 20000, 1, -1, 0},
-                 {430, -430, 32767, -32768, 20000, 1, -1, 0}, ".wav", "16-bit WAV", 16,
-                 {430, -430, 32767, -32768, 20000, 1, -1, 0}, {430, -430, 32767, -32768, 20000, 1, -1, 0}},
-        CopyCase{"Pcm16ToFlac", Kind::S16, Kind::S16, {430, -430, 32767, -32768, 20000, 1, -1, 0},
-                 {430, -430, 32767, -32768, 20000, 1, -1, 0}, ".flac", "16-bit FLAC", 16,
-                 {430, -430, 32767, -32768, 20000, 1, -1, 0}, {430, -430, 32767, -32768, 20000, 1, -1, 0}},
-        CopyCase{"Pcm8AmongPcm16IsShifted", Kind::S16, Kind::U8, {430, -430, 32767, -32768},
-                 {-128, 127, 0, -1}, ".wav", "16-bit WAV", 16, {430, -430, 32767, -32768},
-                 {-32768, 32512, 0, -256}},
-        CopyCase{"Pcm24ToWavAndAPcm16LfeWidened", Kind::S24, Kind::S16, {8388607, -8388608, 4321, -1},
-                 {430, -32768, 32767, -1}, ".wav", "24-bit WAV", 24, {8388607, -8388608, 4321, -1},
-                 {430 * 256, -8388608, 32767 * 256, -256}},
-        CopyCase{"Pcm24ToFlac", Kind::S24, Kind::S24, {8388607, -8388608, 4321, -1},
-                 {8388607, -8388608, 4321, -1}, ".flac", "24-bit FLAC", 24, {8388607, -8388608, 4321, -1},
-                 {8388607, -8388608, 4321, -1}},
-        CopyCase{"Pcm32ToFlacRoundsTo24", Kind::S32, Kind::S32, {2147483647, -2147483647 - 1, 384, -384},
-                 {2147483647, -2147483647 - 1, 384, 383}, ".flac", "24-bit FLAC", 24,
-                 {8388607, -8388608, 2, -1}, {8388607, -8388608, 2, 1}},
-        // Floats to FLAC: x * 2^23 rounded to nearest (ties to even), clipped, NaN as silence.
-        CopyCase{"FloatToFlac24", Kind::F32, Kind::F32, {0.5, -1.0, 1.0, 1.5, kNaN, 2.5 / 8388608.0},
-                 {0.5, -1.0, 1.0, 1.5, kNaN, 3.5 / 8388608.0}, ".flac", "24-bit FLAC", 24,
-                 {4194304, -8388608, 8388607, 8388607, 0, 2}, {4194304, -8388608, 8388607, 8388607, 0, 4}},
-        CopyCase{"FloatToWavBitForBit", Kind::F32, Kind::F32, {0.1, -1.5, 1e-30, 0.0},
-                 {0.1, -1.5, 1e-30, 0.0}, ".wav", "32-bit float WAV", 32,
-                 {static_cast<float>(0.1), -1.5, static_cast<float>(1e-30), 0.0},
-                 {static_cast<float>(0.1), -1.5, static_cast<float>(1e-30), 0.0}},
-        // An integer LFE among floats: s / 2^(n-1), exactly.
-        CopyCase{"Pcm16AmongFloatToWav", Kind::F32, Kind::S16, {0.25, -0.25, 0.5, 1.0},
-                 {16384, -32768, 430, 32767}, ".wav", "32-bit float WAV", 32, {0.25, -0.25, 0.5, 1.0},
-                 {0.5, -1.0, 430.0 / 32768.0, 32767.0 / 32768.0}}),
+    ::testing::Values(CopyCase{"Pcm16ToWavByteForByte",
+                               Kind::S16,
+                               Kind::S16,
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               ".wav",
+                               "16-bit WAV",
+                               16,
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0}},
+                      CopyCase{"Pcm16ToFlac",
+                               Kind::S16,
+                               Kind::S16,
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               ".flac",
+                               "16-bit FLAC",
+                               16,
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0},
+                               {430, -430, 32767, -32768, 20000, 1, -1, 0}},
+                      CopyCase{"Pcm8AmongPcm16IsShifted",
+                               Kind::S16,
+                               Kind::U8,
+                               {430, -430, 32767, -32768},
+                               {-128, 127, 0, -1},
+                               ".wav",
+                               "16-bit WAV",
+                               16,
+                               {430, -430, 32767, -32768},
+                               {-32768, 32512, 0, -256}},
+                      CopyCase{"Pcm24ToWavAndAPcm16LfeWidened",
+                               Kind::S24,
+                               Kind::S16,
+                               {8388607, -8388608, 4321, -1},
+                               {430, -32768, 32767, -1},
+                               ".wav",
+                               "24-bit WAV",
+                               24,
+                               {8388607, -8388608, 4321, -1},
+                               {430 * 256, -8388608, 32767 * 256, -256}},
+                      CopyCase{"Pcm24ToFlac",
+                               Kind::S24,
+                               Kind::S24,
+                               {8388607, -8388608, 4321, -1},
+                               {8388607, -8388608, 4321, -1},
+                               ".flac",
+                               "24-bit FLAC",
+                               24,
+                               {8388607, -8388608, 4321, -1},
+                               {8388607, -8388608, 4321, -1}},
+                      CopyCase{"Pcm32ToFlacRoundsTo24",
+                               Kind::S32,
+                               Kind::S32,
+                               {2147483647, -2147483647 - 1, 384, -384},
+                               {2147483647, -2147483647 - 1, 384, 383},
+                               ".flac",
+                               "24-bit FLAC",
+                               24,
+                               {8388607, -8388608, 2, -1},
+                               {8388607, -8388608, 2, 1}},
+                      // Floats to FLAC: x * 2^23 rounded to nearest (ties to even), clipped, NaN as silence.
+                      CopyCase{"FloatToFlac24",
+                               Kind::F32,
+                               Kind::F32,
+                               {0.5, -1.0, 1.0, 1.5, kNaN, 2.5 / 8388608.0},
+                               {0.5, -1.0, 1.0, 1.5, kNaN, 3.5 / 8388608.0},
+                               ".flac",
+                               "24-bit FLAC",
+                               24,
+                               {4194304, -8388608, 8388607, 8388607, 0, 2},
+                               {4194304, -8388608, 8388607, 8388607, 0, 4}},
+                      CopyCase{"FloatToWavBitForBit",
+                               Kind::F32,
+                               Kind::F32,
+                               {0.1, -1.5, 1e-30, 0.0},
+                               {0.1, -1.5, 1e-30, 0.0},
+                               ".wav",
+                               "32-bit float WAV",
+                               32,
+                               {static_cast<float>(0.1), -1.5, static_cast<float>(1e-30), 0.0},
+                               {static_cast<float>(0.1), -1.5, static_cast<float>(1e-30), 0.0}},
+                      // An integer LFE among floats: s / 2^(n-1), exactly.
+                      CopyCase{"Pcm16AmongFloatToWav",
+                               Kind::F32,
+                               Kind::S16,
+                               {0.25, -0.25, 0.5, 1.0},
+                               {16384, -32768, 430, 32767},
+                               ".wav",
+                               "32-bit float WAV",
+                               32,
+                               {0.25, -0.25, 0.5, 1.0},
+                               {0.5, -1.0, 430.0 / 32768.0, 32767.0 / 32768.0}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The whole 16-bit range, both formats: every value comes out as it went in.
@@ -200,8 +260,8 @@ TEST(JoinCopy, EverySixteenBitValueSurvivesBothFormats) {
     for (const char* name : {"all.wav", "all.flac"}) {
         const JoinOutcome outcome = joinChannels(files, dir.file(name), JoinLayout::Side);
         ASSERT_TRUE(outcome.written) << outcome.error;
-        const std::vector<double> got = std::string(name) == "all.flac" ? readFlac(dir.file(name), 16, dir)
-                                                                        : readWav(dir.file(name));
+        const std::vector<double> got =
+            std::string(name) == "all.flac" ? readFlac(dir.file(name), 16, dir) : readWav(dir.file(name));
         ASSERT_EQ(got.size(), values.size() * 6) << name;
         std::size_t wrong = 0;
         for (std::size_t c = 0; c < 6; ++c) {

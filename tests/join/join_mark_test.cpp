@@ -72,18 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
                  ExistingOutput::EarlierJoin},
         Existing{"LinkToAnEarlierJoin", ".wav", [](auto& out, auto& joined, auto&) { fs::create_symlink(joined, out); },
                  ExistingOutput::EarlierJoin},
-        Existing{"UsersRecording", ".wav",
-                 [](auto& out, auto&, auto&) { WriteSilence(out, 2, 48000, 4800); }, ExistingOutput::Foreign},
+        Existing{"UsersRecording", ".wav", [](auto& out, auto&, auto&) { WriteSilence(out, 2, 48000, 4800); },
+                 ExistingOutput::Foreign},
         Existing{"NotAudio", ".flac", [](auto& out, auto&, auto&) { std::ofstream(out) << "notes"; },
                  ExistingOutput::Foreign},
         Existing{"EmptyFile", ".wav", [](auto& out, auto&, auto&) { std::ofstream{out}; }, ExistingOutput::Foreign},
         // An edited join is the user's work: an editor's save drops the WAV
         // mark, and a FLAC file keeps its tags but gets a new MD5.
         Existing{"EarlierJoinWavResaved", ".wav",
-                 [](auto& out, auto& joined, auto& dir) { ffmpeg({"-i", joined, "-c", "copy", out}, dir); },
+                 [](auto& out, auto& joined, auto& dir) {
+                     ffmpeg({"-i", joined, "-c", "copy", out}, dir);
+                 },
                  ExistingOutput::Foreign},
         Existing{"EarlierJoinFlacEdited", ".flac",
-                 [](auto& out, auto& joined, auto& dir) { ffmpeg({"-i", joined, "-af", "volume=0.5", out}, dir); },
+                 [](auto& out, auto& joined, auto& dir) {
+                     ffmpeg({"-i", joined, "-af", "volume=0.5", out}, dir);
+                 },
                  ExistingOutput::Foreign},
         Existing{"EarlierJoinWavCutShort", ".wav",
                  [](auto& out, auto& joined, auto&) {
@@ -127,9 +131,8 @@ TEST(JoinStop, LeavesTheEarlierFileAndNothingElse) {
 // that would be refused; --force replaces.
 TEST(RunnerJoinMark, AUsersFileNeedsForce) {
     TempDir dir;
-    ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("concert.wav") +
-                           "' synth 0.3 sine 300 sine 700")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("sox -n -r 48000 -b 16 -c 2 '" + dir.file("concert.wav") + "' synth 0.3 sine 300 sine 700").c_str()),
               0);
     fs::create_directory(dir.file("out"));
     const std::string recording = contentsOf(dir.file("concert.wav"));

@@ -26,9 +26,9 @@ Result runRunner(const TempDir& folder, const std::string& arguments) {
 
 TEST(RunnerJoin, AfterARunWritesTheFileAndLogsIt) {
     TempDir dir;
-    ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.5 sine 300 sine 700")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("in.wav") + "' synth 0.5 sine 300 sine 700").c_str()),
+        0);
     const Result r = runRunner(dir, "--no-config -q --stereo in.wav -o movie.wav --sox sox --join movie.flac");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("5.1 file \"movie.flac\" (5.1(side), 16-bit FLAC) from \"movie_FL.wav\" \"movie_FR.wav\" "
@@ -44,8 +44,8 @@ TEST(RunnerJoin, OnItsOwnJoinsAnEarlierRunsFilesInEitherLayout) {
     TempDir dir;
     WriteChannelSet(dir.file("movie"), {.seconds = 0.25});
     for (const char* layout : {"side", "back"}) {
-        const Result r = runRunner(dir, std::string("--no-config -q --join set.wav --layout ") + layout +
-                                            " -o movie.wav");
+        const Result r =
+            runRunner(dir, std::string("--no-config -q --join set.wav --layout ") + layout + " -o movie.wav");
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         const StreamFacts facts = ProbeStream(dir.file("set.wav"), dir.path());
         EXPECT_EQ(facts.layout, std::string(layout) == "side" ? "5.1(side)" : "5.1");

@@ -32,8 +32,8 @@ TEST_P(FlacSplit, GivesTheHalvesOfTheSameSamplesAsWav) {
     const std::string wav = dir.file("in.wav");
     const std::string flac = dir.file("in.flac");
     // Noise reaches every bit of the samples; -D keeps SoX from dithering on the way to FLAC.
-    sox("-D -R -r " + std::to_string(test.rate) + " -c 2 -n -b " + std::to_string(test.bits) + " '" + wav +
-        "' synth " + test.seconds + " whitenoise vol 0.9");
+    sox("-D -R -r " + std::to_string(test.rate) + " -c 2 -n -b " + std::to_string(test.bits) + " '" + wav + "' synth " +
+        test.seconds + " whitenoise vol 0.9");
     sox("-D '" + wav + "' '" + flac + "'");
 
     ASSERT_TRUE(SplitStereo(context, wav, dir.file("wav_L.wav"), dir.file("wav_R.wav")));
@@ -61,9 +61,9 @@ TEST_F(FlacRefusal, ADamagedFlacFileFailsTheSplitAndLeavesNoHalves) {
     sox("'" + wav + "' '" + flac + "'");
     const std::string whole = testing::contentsOf(flac);
     // Cut short (the header still promises every sample), and garbled in the middle.
-    const std::string damaged[] = {whole.substr(0, whole.size() / 2),
-                                   whole.substr(0, whole.size() / 2) + std::string(64, '\x5A') +
-                                       whole.substr(whole.size() / 2 + 64)};
+    const std::string damaged[] = {
+        whole.substr(0, whole.size() / 2),
+        whole.substr(0, whole.size() / 2) + std::string(64, '\x5A') + whole.substr(whole.size() / 2 + 64)};
     for (const std::string& bytes : damaged) {
         log.lines.clear();
         { std::ofstream(flac, std::ios::binary | std::ios::trunc) << bytes; }
@@ -80,7 +80,9 @@ TEST_F(FlacRefusal, AnotherFormatIsNamedInOneLine) {
     const std::pair<std::string, const char*> cases[] = {
         {"OggS\0\2 and the rest of a stream"s, "an Ogg file; WAV and FLAC files are read"},
         {"ID3\4\0\0\0\0\0\x10 tagged mp3"s, "an MP3 file; WAV and FLAC files are read"},
-        {"FORM\0\0\0\x10" "AIFFCOMM"s, "an AIFF file; WAV and FLAC files are read"},
+        {"FORM\0\0\0\x10"
+         "AIFFCOMM"s,
+         "an AIFF file; WAV and FLAC files are read"},
         {"some notes, not audio"s, "neither a WAV nor a FLAC file; WAV and FLAC files are read"},
     };
     for (const auto& [bytes, says] : cases) {

@@ -29,7 +29,8 @@ protected:
 };
 
 TEST_F(LowPassLarge, AChannelPast4GiBIsFilteredWhole) {
-    if (std::getenv("WEXLO_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set WEXLO_LARGE_TESTS=1 to write files past 4 GiB";
+    if (std::getenv("WEXLO_LARGE_TESTS") == nullptr)
+        GTEST_SKIP() << "set WEXLO_LARGE_TESTS=1 to write files past 4 GiB";
     const std::string input = dir.file("FC.wav");
     {
         // A constant, which the low-pass keeps as it is once it has settled.

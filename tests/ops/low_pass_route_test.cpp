@@ -54,7 +54,8 @@ Bytes samplesOf(const KindCase& kind) {
             out.push_back(static_cast<std::uint8_t>(128 + std::lround(value * 127)));
         } else {
             const auto scaled = static_cast<std::int64_t>(std::llround(value * std::ldexp(1.0, kind.bits - 1)));
-            for (int byte = 0; byte < kind.bits / 8; ++byte) out.push_back(static_cast<std::uint8_t>(scaled >> (8 * byte)));
+            for (int byte = 0; byte < kind.bits / 8; ++byte)
+                out.push_back(static_cast<std::uint8_t>(scaled >> (8 * byte)));
         }
     }
     return out;
@@ -129,9 +130,8 @@ TEST_P(LowPassRoutes, StreamsGiveTheSamplesAndTheLogOfTheFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LowPassRoutes,
                          ::testing::Values(KindCase{"U8", 1, 8}, KindCase{"S16", 1, 16}, KindCase{"S24", 0xFFFE, 24},
-                                           KindCase{"S32", 0xFFFE, 32}, KindCase{"F32", 3, 32},
-                                           KindCase{"F64", 3, 64}, KindCase{"ALaw", 6, 8},
-                                           KindCase{"MuLaw", 7, 8}),
+                                           KindCase{"S32", 0xFFFE, 32}, KindCase{"F32", 3, 32}, KindCase{"F64", 3, 64},
+                                           KindCase{"ALaw", 6, 8}, KindCase{"MuLaw", 7, 8}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 struct StreamFailure {

@@ -19,7 +19,8 @@ protected:
     std::string tone(const std::string& name, double frequency) {
         std::vector<int> samples(44100);
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<int>(16000.0 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / 44100.0));
+            samples[i] =
+                static_cast<int>(16000.0 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / 44100.0));
         }
         const std::string path = dir.file(name);
         testing::writePcm(path, 1, 44100, 16, samples);
@@ -54,8 +55,8 @@ TEST_F(LowPass, LogsTheOperationThenTheCommandWithBlanksKeptInside) {
     state.soxPath = "sox";
     ASSERT_TRUE(LowPassWave(real, input, output, "120"));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"film LFE.wav = film FC.wav ~ 120",
-                                                   "\"sox\" \"" + input + "\" \"" + dir.file("my films/.~film LFE.wav") +
-                                                       "\" lowpass \"120\""}));
+                                                   "\"sox\" \"" + input + "\" \"" +
+                                                       dir.file("my films/.~film LFE.wav") + "\" lowpass \"120\""}));
     EXPECT_EQ(state.commandLine, log.lines[1]);
     EXPECT_TRUE(std::filesystem::exists(output));
     EXPECT_FALSE(std::filesystem::exists(dir.file("my films/.~film LFE.wav")));

@@ -78,18 +78,18 @@ TEST_P(Volume, ScalesLimitsAndLogs) {
     EXPECT_EQ(log.lines, std::vector<std::string>{std::string("out.wav = in.wav * ") + c.logged});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Factors, Volume,
-    ::testing::Values(VolumeCase{"Half", 0.5f, 1000, 499, "0.50"}, VolumeCase{"PointSeven", 0.7f, 10000, 7000, "0.70"},
-                      VolumeCase{"PointSevenSmall", 0.7f, 1000, 699, "0.70"},
-                      VolumeCase{"LimitedAbove", 2.0f, 20000, 32767, "2.00"},
-                      VolumeCase{"LimitedAtHalfScale", 2.0f, 16384, 32767, "2.00"},
-                      VolumeCase{"LimitedBelowNotWrapped", 2.0f, -20000, -32767, "2.00"},
-                      VolumeCase{"UnitFactorRoundTrip", 1.0f, -32768, -32767, "1.00"},
-                      VolumeCase{"LoggedFromSinglePrecision", 1.005f, 0, 0, "1.00"},
-                      VolumeCase{"LoggedRoundsTheBinaryValue", 2.675f, 0, 0, "2.67"},
-                      VolumeCase{"Silence", 0.0f, 12345, 0, "0.00"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Factors, Volume,
+                         ::testing::Values(VolumeCase{"Half", 0.5f, 1000, 499, "0.50"},
+                                           VolumeCase{"PointSeven", 0.7f, 10000, 7000, "0.70"},
+                                           VolumeCase{"PointSevenSmall", 0.7f, 1000, 699, "0.70"},
+                                           VolumeCase{"LimitedAbove", 2.0f, 20000, 32767, "2.00"},
+                                           VolumeCase{"LimitedAtHalfScale", 2.0f, 16384, 32767, "2.00"},
+                                           VolumeCase{"LimitedBelowNotWrapped", 2.0f, -20000, -32767, "2.00"},
+                                           VolumeCase{"UnitFactorRoundTrip", 1.0f, -32768, -32767, "1.00"},
+                                           VolumeCase{"LoggedFromSinglePrecision", 1.005f, 0, 0, "1.00"},
+                                           VolumeCase{"LoggedRoundsTheBinaryValue", 2.675f, 0, 0, "2.67"},
+                                           VolumeCase{"Silence", 0.0f, 12345, 0, "0.00"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Operators, DelayShiftsTheSignalAndKeepsTheLength) {
     std::vector<int> input(1000);

@@ -62,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"IncompleteLastFrame", 2, 16, {1000, 16384, 2}, {999}, {16383}},
                       ShapeCase{"EmptyData", 2, 16, {}, {}, {}},
                       ShapeCase{"MonoGivesTwoCopies", 1, 16, {1000, -2}, {999, -1}, {999, -1}},
-                      ShapeCase{"ThreeChannels", 3, 16, {1000, 2, 7, 16384, 32767, 7}, {999, 16383},
-                                {1, 32767}}),
+                      ShapeCase{"ThreeChannels", 3, 16, {1000, 2, 7, 16384, 32767, 7}, {999, 16383}, {1, 32767}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Split, UnreadableSourceIsReportedAndWritesNothing) {
     EXPECT_FALSE(SplitStereo(context, dir.file("missing.wav"), dir.file("l.wav"), dir.file("r.wav")));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot read " + dir.file("missing.wav") + ": No such file or directory"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"Cannot read " + dir.file("missing.wav") + ": No such file or directory"});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

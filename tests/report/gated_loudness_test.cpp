@@ -48,11 +48,14 @@ std::vector<float> concat(std::vector<float> first, const std::vector<float>& se
     return first;
 }
 
-std::vector<float> quiet(std::uint32_t rate, double seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * rate)); }
+std::vector<float> quiet(std::uint32_t rate, double seconds) {
+    return std::vector<float>(static_cast<std::size_t>(seconds * rate));
+}
 
 constexpr std::uint32_t r = 48000;
 const LoudnessCase kLoudnessCases[] = {
-    {"FrontSine", r, [] { return Planes{tone(r, 5, -18, 1000), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5)}; }},
+    {"FrontSine", r,
+     [] { return Planes{tone(r, 5, -18, 1000), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5)}; }},
     {"SurroundSineWeighsMore", r,
      [] { return Planes{quiet(r, 5), quiet(r, 5), quiet(r, 5), quiet(r, 5), tone(r, 5, -20, 3000), quiet(r, 5)}; }},
     {"LfeAloneDoesNotCount", r,
@@ -64,9 +67,17 @@ const LoudnessCase kLoudnessCases[] = {
      }},
     // Loud and quiet stretches: the relative gate drops the quiet one.
     {"RelativeGate", r,
-     [] { return Planes{concat(tone(r, 4, -10, 500), tone(r, 4, -40, 500)), concat(noise(r, 4, 0.1, 7), quiet(r, 4))}; }},
-    {"StereoAt44100", 44100, [] { return Planes{noise(44100, 5, 0.1, 8), tone(44100, 5, -15, 100)}; }},
-    {"StereoAt32000LowTone", 32000, [] { return Planes{tone(32000, 5, -12, 40), tone(32000, 5, -30, 12000)}; }},
+     [] {
+         return Planes{concat(tone(r, 4, -10, 500), tone(r, 4, -40, 500)), concat(noise(r, 4, 0.1, 7), quiet(r, 4))};
+     }},
+    {"StereoAt44100", 44100,
+     [] {
+         return Planes{noise(44100, 5, 0.1, 8), tone(44100, 5, -15, 100)};
+     }},
+    {"StereoAt32000LowTone", 32000,
+     [] {
+         return Planes{tone(32000, 5, -12, 40), tone(32000, 5, -30, 12000)};
+     }},
 };
 
 class GatedLoudnessAgainstLibebur128 : public ::testing::TestWithParam<LoudnessCase> {};
@@ -78,8 +89,8 @@ TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
     const std::vector<double> weights =
         set ? std::vector<double>{1.0, 1.0, 1.0, 0.0, 1.41, 1.41} : std::vector<double>{1.0, 1.0};
     const std::vector<SpeakerRole> roles =
-        set ? std::vector<SpeakerRole>{SpeakerRole::Left, SpeakerRole::Right, SpeakerRole::Center, SpeakerRole::Unused,
-                                       SpeakerRole::LeftSurround, SpeakerRole::RightSurround}
+        set ? std::vector<SpeakerRole>{SpeakerRole::Left,   SpeakerRole::Right,        SpeakerRole::Center,
+                                       SpeakerRole::Unused, SpeakerRole::LeftSurround, SpeakerRole::RightSurround}
             : std::vector<SpeakerRole>{SpeakerRole::Left, SpeakerRole::Right};
 
     const std::size_t frames = channels[0].size();

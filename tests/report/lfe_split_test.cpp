@@ -33,7 +33,9 @@ std::vector<float> lowPassedNoise(std::uint32_t rate, double seconds, double cor
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1, x1 = x, y2 = y1, y1 = y;
         const std::size_t edge = std::min(i, out.size() - 1 - i);
-        const double gain = edge < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / static_cast<double>(fade)) : 1.0;
+        const double gain =
+            edge < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / static_cast<double>(fade))
+                        : 1.0;
         out[i] = static_cast<float>(y * gain);
     }
     return out;

@@ -40,35 +40,41 @@ const SetCase kCases[] = {
     // Peaks between samples (a quarter of the rate, 45 degrees off), a surround tone.
     {"TonesAndIntersamplePeaks", kRate,
      [] {
-         return Set{sine(0.3, 997, 4), silence(4), sine(0.7, 12000, 4, std::numbers::pi / 4), sine(0.5, 50, 4),
-                    sine(0.1, 3000, 4), sine(0.9, 15000, 4, 0.3)};
+         return Set{sine(0.3, 997, 4), silence(4),         sine(0.7, 12000, 4, std::numbers::pi / 4),
+                    sine(0.5, 50, 4),  sine(0.1, 3000, 4), sine(0.9, 15000, 4, 0.3)};
      },
      true},
     // Loud, then quiet: the relative gate drops the quiet stretch.
     {"RelativeGate", kRate,
      [] {
-         return Set{concat(sine(0.3, 500, 3), sine(0.003, 500, 3)), concat(noise(0.1, 3 * kRate, 7), silence(3)),
-                    silence(6), silence(6), silence(6), silence(6)};
+         return Set{concat(sine(0.3, 500, 3), sine(0.003, 500, 3)),
+                    concat(noise(0.1, 3 * kRate, 7), silence(3)),
+                    silence(6),
+                    silence(6),
+                    silence(6),
+                    silence(6)};
      },
      false},
     // Shorter files count as silence after their end.
     {"DifferentLengths", kRate,
      [] {
-         return Set{noise(0.1, 5 * kRate, 8), noise(0.1, 2 * kRate, 9), sine(0.2, 440, 3.3), silence(1),
+         return Set{noise(0.1, 5 * kRate, 8),   noise(0.1, 2 * kRate, 9),
+                    sine(0.2, 440, 3.3),        silence(1),
                     noise(0.05, 5 * kRate, 10), silence(0)};
      },
      true},
     {"At44100", 44100,
      [] {
          Set set;
-         for (std::size_t c = 0; c < 6; ++c) set[c] = noise(0.05 * static_cast<double>(c + 1), 3 * 44100, static_cast<unsigned>(20 + c));
+         for (std::size_t c = 0; c < 6; ++c)
+             set[c] = noise(0.05 * static_cast<double>(c + 1), 3 * 44100, static_cast<unsigned>(20 + c));
          return set;
      },
      true},
 };
 
-constexpr SpeakerRole kRoles[] = {SpeakerRole::Left, SpeakerRole::Right, SpeakerRole::Center, SpeakerRole::Unused,
-                                  SpeakerRole::LeftSurround, SpeakerRole::RightSurround};
+constexpr SpeakerRole kRoles[] = {SpeakerRole::Left,   SpeakerRole::Right,        SpeakerRole::Center,
+                                  SpeakerRole::Unused, SpeakerRole::LeftSurround, SpeakerRole::RightSurround};
 
 // libebur128 over `channels`, each padded with silence to `frames`.
 void reference(LoudnessMeter& meter, const std::vector<std::vector<int>>& channels,

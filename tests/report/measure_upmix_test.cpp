@@ -172,7 +172,8 @@ TEST(MeasureUpmix, LfeShareAbove120Hz) {
         set[3] = sine(0.5, c.hz, 4);
         const std::size_t fade = kRate / 2;
         for (std::size_t i = 0; i < fade; ++i) {
-            const double gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fade));
+            const double gain =
+                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fade));
             set[3][i] = static_cast<int>(std::lround(set[3][i] * gain));
             set[3][set[3].size() - 1 - i] = static_cast<int>(std::lround(set[3][set[3].size() - 1 - i] * gain));
         }
@@ -190,13 +191,15 @@ TEST(MeasureUpmix, SamplesThatAreNotNumbersCountAsSilence) {
     UpmixFiles files;
     const std::vector<float> tone = [] {
         std::vector<float> out(48000 * 3);
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.25f * static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = 0.25f * static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
         return out;
     }();
     for (std::size_t c = 0; c < 6; ++c) {
         std::vector<float> samples = tone;
         if (c == 1) samples[100] = std::numeric_limits<float>::quiet_NaN();
-        if (c == 4) samples[7] = std::numeric_limits<float>::infinity(), samples[9] = -std::numeric_limits<float>::infinity();
+        if (c == 4)
+            samples[7] = std::numeric_limits<float>::infinity(), samples[9] = -std::numeric_limits<float>::infinity();
         files.channels[c] = dir.file(std::string("f_") + kUpmixChannelNames[c] + ".wav");
         writeFloat(files.channels[c], 1, kRate, samples);
     }
@@ -214,7 +217,8 @@ TEST(MeasureUpmix, SamplesThatAreNotNumbersCountAsSilence) {
     EXPECT_TRUE(std::isfinite(report.loudnessLufs));
     ASSERT_TRUE(report.sourceLoudnessLufs && report.loudnessDifferenceLu && report.foldDownErrorDb);
     EXPECT_TRUE(std::isfinite(*report.loudnessDifferenceLu) && std::isfinite(*report.foldDownErrorDb));
-    const std::string note = "4 samples were not a finite number (NaN or infinity) and counted as silence: FR 1, SL 2, source 1.";
+    const std::string note =
+        "4 samples were not a finite number (NaN or infinity) and counted as silence: FR 1, SL 2, source 1.";
     EXPECT_NE(std::find(report.notes.begin(), report.notes.end(), note), report.notes.end());
 }
 
@@ -284,8 +288,9 @@ TEST(MeasureUpmix, ShorterFilesCountAsSilentAfterTheirEnd) {
     EXPECT_EQ(report.channels[0].frames, kRate / 2);
     EXPECT_EQ(report.channels[5].frames, 0u);
     EXPECT_NEAR(report.channels[0].peakDbfs, -6.02, 0.01);
-    const auto noted = std::find_if(report.notes.begin(), report.notes.end(),
-                                    [](const std::string& note) { return note.find("differ in length") != std::string::npos; });
+    const auto noted = std::find_if(report.notes.begin(), report.notes.end(), [](const std::string& note) {
+        return note.find("differ in length") != std::string::npos;
+    });
     EXPECT_NE(noted, report.notes.end());
 }
 
@@ -296,17 +301,18 @@ TEST(MeasureUpmix, RefusesSetsItCannotMeasure) {
         const char* expected;
     };
     const Case cases[] = {
-        {"missing channel file", [](const TempDir&, UpmixFiles& f) { std::filesystem::remove(f.channels[4]); }, "SL: couldn't open"},
+        {"missing channel file", [](const TempDir&, UpmixFiles& f) { std::filesystem::remove(f.channels[4]); },
+         "SL: couldn't open"},
         {"no path", [](const TempDir&, UpmixFiles& f) { f.channels[3].clear(); }, "LFE: no file given"},
         {"stereo channel file",
-         [](const TempDir&, UpmixFiles& f) { writePcm(f.channels[1], 2, kRate, 16, std::vector<int>(100)); },
-         "FR: "},
+         [](const TempDir&, UpmixFiles& f) { writePcm(f.channels[1], 2, kRate, 16, std::vector<int>(100)); }, "FR: "},
         {"rates differ",
          [](const TempDir&, UpmixFiles& f) { writePcm(f.channels[5], 1, 44100, 16, std::vector<int>(100)); },
          "differ in sample rate"},
-        {"source missing", [](const TempDir& d, UpmixFiles& f) { f.sourceStereo = d.file("none.wav"); }, "source: couldn't open"},
-        {"mono source as stereo",
-         [](const TempDir&, UpmixFiles& f) { f.sourceStereo = f.channels[0]; }, "a stereo source has 2"},
+        {"source missing", [](const TempDir& d, UpmixFiles& f) { f.sourceStereo = d.file("none.wav"); },
+         "source: couldn't open"},
+        {"mono source as stereo", [](const TempDir&, UpmixFiles& f) { f.sourceStereo = f.channels[0]; },
+         "a stereo source has 2"},
         {"half a source pair", [](const TempDir&, UpmixFiles& f) { f.sourceLeft = f.channels[0]; }, "both needed"},
     };
     for (const Case& c : cases) {

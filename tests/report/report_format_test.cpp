@@ -14,8 +14,12 @@ UpmixReport sample() {
     report.sampleRate = 48000;
     report.frames = 480000;
     for (std::size_t c = 0; c < 6; ++c) {
-        report.channels[c] = {kUpmixChannelNames[c], std::string("out_") + kUpmixChannelNames[c] + ".wav", 480000,
-                              -3.0 - static_cast<double>(c), -2.5 - static_cast<double>(c), c};
+        report.channels[c] = {kUpmixChannelNames[c],
+                              std::string("out_") + kUpmixChannelNames[c] + ".wav",
+                              480000,
+                              -3.0 - static_cast<double>(c),
+                              -2.5 - static_cast<double>(c),
+                              c};
     }
     report.channels[3].peakDbfs = kSilence;
     report.channels[3].truePeakDbtp = kSilence;

@@ -41,7 +41,7 @@ void PrintTo(const SetCase& row, std::ostream* out) { *out << row.name; }
 constexpr double kSeconds = 2.3;  // steps, blocks and gating blocks that do not fit evenly
 
 Set mixed() {
-    return {noise(0.2, kSeconds, 1), noise(0.1, kSeconds, 2), sine(0.5, 997, kSeconds),
+    return {noise(0.2, kSeconds, 1), noise(0.1, kSeconds, 2),  sine(0.5, 997, kSeconds),
             sine(0.4, 50, kSeconds), noise(0.05, kSeconds, 3), sine(0.3, 12000, kSeconds, 0.8)};
 }
 
@@ -79,8 +79,7 @@ UpmixFiles writeCase(const TempDir& dir, const SetCase& row) {
     UpmixFiles files = writeSet(dir, row.set());
     const std::vector<int> left = noise(0.2, row.sourceSeconds, 21), right = noise(0.15, row.sourceSeconds, 22);
     switch (row.source) {
-        case Source::None:
-            break;
+        case Source::None: break;
         case Source::Stereo:
             files.sourceStereo = dir.file("source.wav");
             writePcm(files.sourceStereo, 2, kRate, 16, interleave(left, right));

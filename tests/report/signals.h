@@ -24,8 +24,8 @@ inline constexpr std::uint32_t kRate = 48000;
 inline std::vector<int> sine(double amplitude, double hz, double seconds, double phase = 0.0) {
     std::vector<int> out(static_cast<std::size_t>(seconds * kRate));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<int>(std::lround(amplitude * 32767.0 *
-                                              std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate + phase)));
+        out[i] = static_cast<int>(std::lround(
+            amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate + phase)));
     }
     return out;
 }
@@ -64,7 +64,8 @@ inline void writeFloat(const std::string& path, std::uint16_t channels, std::uin
     bytes += "RIFF";
     put(36 + data, 4);
     bytes += "WAVEfmt ";
-    put(16, 4), put(3, 2), put(channels, 2), put(rate, 4), put(rate * channels * 4u, 4), put(channels * 4u, 2), put(32, 2);
+    put(16, 4), put(3, 2), put(channels, 2), put(rate, 4), put(rate * channels * 4u, 4), put(channels * 4u, 2),
+        put(32, 2);
     bytes += "data";
     put(data, 4);
     for (float v : samples) {

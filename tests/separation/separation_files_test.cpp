@@ -45,7 +45,8 @@ SeparationFiles filesIn(const TempDir& dir) {
     SeparationFiles files;
     files.left = dir.file("in_L.wav");
     files.right = dir.file("in_R.wav");
-    for (std::size_t s = 0; s < kStreamCount; ++s) files.outputs[s] = dir.file(std::string("$") + kStreamNames[s] + ".wav");
+    for (std::size_t s = 0; s < kStreamCount; ++s)
+        files.outputs[s] = dir.file(std::string("$") + kStreamNames[s] + ".wav");
     return files;
 }
 

@@ -121,7 +121,7 @@ TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
     struct Case {
         double hz;
         double minDb, maxDb;  // LO against FL + FR
-    } cases[] = {{40.0, -0.5, 0.5},  {60.0, -0.5, 0.5},    {100.0, -7.0, -5.0},
+    } cases[] = {{40.0, -0.5, 0.5},  {60.0, -0.5, 0.5},  {100.0, -7.0, -5.0},
                  {150.0, -200, -30}, {250.0, -200, -40}, {1000.0, -200, -40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);

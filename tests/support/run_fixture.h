@@ -34,7 +34,8 @@ protected:
         return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
     }
     bool loggedStart(const std::string& start) const {
-        return std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+        return std::any_of(log.lines.begin(), log.lines.end(),
+                           [&](const std::string& l) { return l.rfind(start, 0) == 0; });
     }
 };
 

@@ -13,14 +13,15 @@ void put(std::string& out, std::uint32_t value, int bytes) {
 
 std::uint32_t get(const std::string& in, std::size_t at, int bytes) {
     std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in.at(at + i))) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in.at(at + i))) << (8 * i);
     return value;
 }
 
 }  // namespace
 
-void writePcm(const std::string& path, std::uint16_t channels, std::uint32_t sampleRate,
-              std::uint16_t bitsPerSample, const std::vector<int>& samples) {
+void writePcm(const std::string& path, std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+              const std::vector<int>& samples) {
     const std::uint32_t width = bitsPerSample / 8u;
     const std::uint32_t dataLength = static_cast<std::uint32_t>(samples.size()) * width;
     std::string out = "RIFF";

@@ -18,8 +18,8 @@ struct PcmFile {
 };
 
 // Writes a canonical 44-byte-header PCM file; samples are 16-bit values or 8-bit bytes.
-void writePcm(const std::string& path, std::uint16_t channels, std::uint32_t sampleRate,
-              std::uint16_t bitsPerSample, const std::vector<int>& samples);
+void writePcm(const std::string& path, std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+              const std::vector<int>& samples);
 
 // Reads a file with the 44-byte header every output of ours has.
 PcmFile readPcm(const std::string& path);

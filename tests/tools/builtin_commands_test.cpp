@@ -71,8 +71,8 @@ protected:
 };
 
 TEST_F(Builtin, DeletesOnlyTheFilesThePatternMatches) {
-    for (const char* name : {"$temp_1.wav", "$temp_22.wav", "$temp_.wav", "other.wav", "$temp_1.txt",
-                             "$temp_3.wav.bak", "x$temp_4.wav"}) {
+    for (const char* name :
+         {"$temp_1.wav", "$temp_22.wav", "$temp_.wav", "other.wav", "$temp_1.txt", "$temp_3.wav.bak", "x$temp_4.wav"}) {
         writeFile(dir.file(name), "data");
     }
     std::filesystem::create_directory(dir.file("$temp_dir.wav"));
@@ -82,9 +82,8 @@ TEST_F(Builtin, DeletesOnlyTheFilesThePatternMatches) {
     CommandResult result = run("cmd.exe /c del " + quoted(dir.file("$temp_*.wav")));
 
     EXPECT_TRUE(result.succeeded()) << result.message;
-    EXPECT_EQ(namesIn(dir.path()),
-              (std::set<std::string>{"other.wav", "$temp_1.txt", "$temp_3.wav.bak", "x$temp_4.wav", "$temp_dir.wav",
-                                     "sub"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"other.wav", "$temp_1.txt", "$temp_3.wav.bak", "x$temp_4.wav",
+                                                          "$temp_dir.wav", "sub"}));
     EXPECT_TRUE(fileExists(dir.file("sub/$temp_5.wav")));
 }
 
@@ -138,8 +137,7 @@ TEST_F(Builtin, DeleteReportsAFileItCannotRemove) {
     CommandResult result = run("del " + quoted(dir.file("locked/*.wav")));
     chmod(dir.file("locked").c_str(), 0755);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.message.find("Could not delete " + dir.file("locked/a.wav")), std::string::npos)
-        << result.message;
+    EXPECT_NE(result.message.find("Could not delete " + dir.file("locked/a.wav")), std::string::npos) << result.message;
     EXPECT_TRUE(fileExists(dir.file("locked/a.wav")));
 }
 
@@ -182,7 +180,8 @@ TEST_F(Builtin, CopyReplacesTheDestinationAndKeepsTheSource) {
     std::filesystem::create_directory(dir.file("out dir"));
     writeFile(dir.file("in.wav"), std::string("RIFF\0\x01\x02", 7));
     writeFile(dir.file("out dir/m_FL.wav"), "an older and longer file");
-    CommandResult result = run("cmd.exe /c copy " + quoted(dir.file("in.wav")) + " " + quoted(dir.file("out dir/m_FL.wav")));
+    CommandResult result =
+        run("cmd.exe /c copy " + quoted(dir.file("in.wav")) + " " + quoted(dir.file("out dir/m_FL.wav")));
     EXPECT_TRUE(result.succeeded()) << result.message;
     EXPECT_EQ(readFile(dir.file("out dir/m_FL.wav")), std::string("RIFF\0\x01\x02", 7));
     EXPECT_EQ(readFile(dir.file("in.wav")), std::string("RIFF\0\x01\x02", 7));
@@ -199,8 +198,8 @@ TEST_F(Builtin, ACopyThatFailsPartWayLeavesTheDestinationAsItWas) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{50000, 50000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const CommandResult result = CommandInterpreter().run("copy " + quoted(dir.file("in.wav")) + " " +
-                                                              quoted(dir.file("out.wav")));
+        const CommandResult result =
+            CommandInterpreter().run("copy " + quoted(dir.file("in.wav")) + " " + quoted(dir.file("out.wav")));
         _exit(result.exitStatus == 1 ? 0 : 1);
     }
     int status = 0;
@@ -221,7 +220,8 @@ TEST_F(Builtin, MoveReplacesAFileInAnotherFolder) {
     std::filesystem::create_directory(dir.file("out"));
     writeFile(dir.file("movie_R.wav"), "split right");
     writeFile(dir.file("out/film_FR.wav"), "earlier run");
-    CommandResult result = run("cmd.exe /c Move " + quoted(dir.file("movie_R.wav")) + " " + quoted(dir.file("out/film_FR.wav")));
+    CommandResult result =
+        run("cmd.exe /c Move " + quoted(dir.file("movie_R.wav")) + " " + quoted(dir.file("out/film_FR.wav")));
     EXPECT_TRUE(result.succeeded()) << result.message;
     EXPECT_FALSE(fileExists(dir.file("movie_R.wav")));
     EXPECT_EQ(readFile(dir.file("out/film_FR.wav")), "split right");
@@ -229,7 +229,8 @@ TEST_F(Builtin, MoveReplacesAFileInAnotherFolder) {
 
 TEST_F(Builtin, MoveAcrossFileSystemsCopiesAndRemoves) {
     const std::filesystem::path other = "/dev/shm";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (stat(dir.path().c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev ||
         access(other.c_str(), W_OK) != 0) {
         GTEST_SKIP() << "no second writable file system";
@@ -253,9 +254,12 @@ TEST_F(Builtin, CopyAndMoveFailures) {
             const char* name;
             std::string line;
         } cases[] = {
-            {"missing source", std::string(command) + " " + quoted(dir.file("none.wav")) + " " + quoted(dir.file("b.wav"))},
-            {"folder as destination", std::string(command) + " " + quoted(dir.file("a.wav")) + " " + quoted(dir.file("sub"))},
-            {"destination folder missing", std::string(command) + " " + quoted(dir.file("a.wav")) + " " + quoted(dir.file("none/b.wav"))},
+            {"missing source",
+             std::string(command) + " " + quoted(dir.file("none.wav")) + " " + quoted(dir.file("b.wav"))},
+            {"folder as destination",
+             std::string(command) + " " + quoted(dir.file("a.wav")) + " " + quoted(dir.file("sub"))},
+            {"destination folder missing",
+             std::string(command) + " " + quoted(dir.file("a.wav")) + " " + quoted(dir.file("none/b.wav"))},
             {"folder as source", std::string(command) + " " + quoted(dir.file("sub")) + " " + quoted(dir.file("c"))},
             {"one argument", std::string(command) + " " + quoted(dir.file("a.wav"))},
         };

@@ -52,8 +52,8 @@ TEST(SplitCommandLine, SplitsLikeTheWindowsCommandLine) {
           "/Rs/o d/m_SR.wav", "/Fx", "/o d/m_LFE.wav", "/o/o d/m.ac3"}},
         {"second encoder line",
          "\"/opt/enc2\" -core( -input \"/o d/m.mux\" -output \"/o d/m.ac3\"  ) -ac3enc( -b 448 -6ch -intel )",
-         {"/opt/enc2", "-core(", "-input", "/o d/m.mux", "-output", "/o d/m.ac3", ")", "-ac3enc(", "-b", "448",
-          "-6ch", "-intel", ")"}},
+         {"/opt/enc2", "-core(", "-input", "/o d/m.mux", "-output", "/o d/m.ac3", ")", "-ac3enc(", "-b", "448", "-6ch",
+          "-intel", ")"}},
         {"clean-up line", "cmd.exe /c del \"/o d/$temp_*.wav\"", {"cmd.exe", "/c", "del", "/o d/$temp_*.wav"}},
     };
     for (const SplitCase& c : cases) {
@@ -188,8 +188,8 @@ TEST_F(InterpreterRun, PassesShellCharactersAsOnePlainArgument) {
     const std::string pwned = dir.file("pwned");
     const std::string hostile = dir.file("take $(touch " + pwned + "1) ; touch " + pwned + "2 & touch " + pwned +
                                          "3 | touch " + pwned + "4 `touch " + pwned + "5` > x < y ^ %PATH%.wav");
-    CommandResult result = interpreter.run("cmd.exe /c " + quoted(script.path) + " " + quoted(hostile) + " /Lf" +
-                                           quoted(hostile));
+    CommandResult result =
+        interpreter.run("cmd.exe /c " + quoted(script.path) + " " + quoted(hostile) + " /Lf" + quoted(hostile));
     ASSERT_TRUE(result.succeeded()) << result.message;
     EXPECT_EQ(script.arguments(), (Args{hostile, "/Lf" + hostile}));
     for (const char* n : {"1", "2", "3", "4", "5"}) EXPECT_FALSE(fileExists(pwned + n)) << n;
@@ -199,8 +199,8 @@ TEST_F(InterpreterRun, PassesShellCharactersAsOnePlainArgument) {
 TEST_F(InterpreterRun, SetsSoxOptsOfItsOwnForRepeatableRuns) {
     const std::string record = dir.file("env");
     const std::string script = dir.file("env.sh");
-    testing::writeExecutable(script, "#!/bin/sh\nprintf '%s\\n' \"${SOX_OPTS-unset}\" \"${WEXLO_PASSED-unset}\" > '" +
-                                         record + "'\n");
+    testing::writeExecutable(
+        script, "#!/bin/sh\nprintf '%s\\n' \"${SOX_OPTS-unset}\" \"${WEXLO_PASSED-unset}\" > '" + record + "'\n");
     setenv("SOX_OPTS", "--buffer 1", 1);
     setenv("WEXLO_PASSED", "kept", 1);
     CommandResult result = interpreter.run(quoted(script));

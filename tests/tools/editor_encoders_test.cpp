@@ -119,9 +119,9 @@ TEST_F(EditorEncoders, SurcodeGetsEverySwitchWithItsPath) {
 
     EXPECT_TRUE(encodeSurcode(context));
 
-    const std::string line = "\"" + encoder.path + "\" /Lf\"" + fields.outFL + "\" /Rf\"" + fields.outFR +
-                             "\" /C\"" + fields.outFC + "\" /Ls\"" + fields.outSL + "\" /Rs\"" + fields.outSR +
-                             "\" /Fx \"" + fields.outLFE + "\" /o\"" + fields.outAc3_1 + "\"";
+    const std::string line = "\"" + encoder.path + "\" /Lf\"" + fields.outFL + "\" /Rf\"" + fields.outFR + "\" /C\"" +
+                             fields.outFC + "\" /Ls\"" + fields.outSL + "\" /Rs\"" + fields.outSR + "\" /Fx \"" +
+                             fields.outLFE + "\" /o\"" + fields.outAc3_1 + "\"";
     EXPECT_EQ(state.commandLine, line);
     EXPECT_EQ(log.lines, Lines{line});
     EXPECT_EQ(encoder.arguments(),
@@ -143,9 +143,8 @@ TEST_F(EditorEncoders, BeSwGetsTheChannelListWrittenAfresh) {
     EXPECT_EQ(log.lines, Lines{line});
     EXPECT_EQ(encoder.arguments(), (Lines{"-core(", "-input", fields.outMux, "-output", fields.outAc3_2, ")",
                                           "-ac3enc(", "-b", "448", "-6ch", "-intel", ")"}));
-    const std::string list = "\"" + fields.outFL + "\"\r\n\"" + fields.outFC + "\"\r\n\"" + fields.outFR +
-                             "\"\r\n\"" + fields.outSL + "\"\r\n\"" + fields.outSR + "\"\r\n\"" + fields.outLFE +
-                             "\"\r\n";
+    const std::string list = "\"" + fields.outFL + "\"\r\n\"" + fields.outFC + "\"\r\n\"" + fields.outFR + "\"\r\n\"" +
+                             fields.outSL + "\"\r\n\"" + fields.outSR + "\"\r\n\"" + fields.outLFE + "\"\r\n";
     EXPECT_EQ(readFile(fields.outMux), list);
     EXPECT_EQ(readFile(dir.file("seen.mux")), list);
     EXPECT_TRUE(messages.fileErrors.empty());
@@ -259,8 +258,9 @@ TEST_P(Ac3Values, EachEncoderGetsTheValuesThatAreSetInItsOwnForm) {
     state.dialNorm = row.dialNorm;
 
     ASSERT_TRUE(encodeSurcode(context));
-    Lines switches{"/Lf" + fields.outFL, "/Rf" + fields.outFR, "/C" + fields.outFC, "/Ls" + fields.outSL,
-                   "/Rs" + fields.outSR, "/Fx", fields.outLFE, "/o" + fields.outAc3_1};
+    Lines switches{"/Lf" + fields.outFL, "/Rf" + fields.outFR,  "/C" + fields.outFC,
+                   "/Ls" + fields.outSL, "/Rs" + fields.outSR,  "/Fx",
+                   fields.outLFE,        "/o" + fields.outAc3_1};
     switches.insert(switches.end(), row.switchesTail.begin(), row.switchesTail.end());
     EXPECT_EQ(surcode.arguments(), switches);
 

@@ -96,8 +96,8 @@ TEST_P(ProgramGroup, StoppingTheProgramStopsWhatItStarted) {
     testing::TempDir dir;
     Holders holders(dir.file("held"));
     const std::string wrapper = dir.file("wrapper");
-    testing::writeExecutable(wrapper, "#!/bin/sh\nexec 3>'" + holders.path() + "'\n" + c.child +
-                                          " &\necho ready >&3\nwait\n");
+    testing::writeExecutable(wrapper,
+                             "#!/bin/sh\nexec 3>'" + holders.path() + "'\n" + c.child + " &\necho ready >&3\nwait\n");
 
     CancelToken token;
     CancelButton button;
@@ -120,13 +120,12 @@ TEST_P(ProgramGroup, StoppingTheProgramStopsWhatItStarted) {
     EXPECT_TRUE(holders.waitAllGone(std::chrono::seconds(10))) << "a child of the program still runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, ProgramGroup,
-    ::testing::Values(StopCase{"CancelInTheWindow", true, "sleep 30"},
-                      StopCase{"InterruptOfTheRun", false, "sleep 30"},
-                      // Ignoring SIGTERM, it gets SIGKILL after the grace time.
-                      StopCase{"ChildThatIgnoresTerm", false, "(trap '' TERM; exec sleep 30)"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, ProgramGroup,
+                         ::testing::Values(StopCase{"CancelInTheWindow", true, "sleep 30"},
+                                           StopCase{"InterruptOfTheRun", false, "sleep 30"},
+                                           // Ignoring SIGTERM, it gets SIGKILL after the grace time.
+                                           StopCase{"ChildThatIgnoresTerm", false, "(trap '' TERM; exec sleep 30)"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace wexlo

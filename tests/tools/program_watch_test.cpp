@@ -57,7 +57,8 @@ protected:
 };
 
 TEST_F(WatchedProgram, PercentagesOnStandardErrorReachTheWatch) {
-    const std::string program = script("enc", "for p in 10 50 100; do printf 'enc: %3d%%\\r' $p >&2; sleep 0.2; done\n");
+    const std::string program =
+        script("enc", "for p in 10 50 100; do printf 'enc: %3d%%\\r' $p >&2; sleep 0.2; done\n");
     interpreter.setWatch(&watch);
     const CommandResult result = interpreter.run(quoted(program));
     EXPECT_TRUE(result.succeeded()) << result.message;

@@ -32,7 +32,8 @@ TEST_F(RunAndLog, LogsTheLineAndThenHowItFailed) {
         {"signal", {Outcome::Signalled, 9, ""}, {line, "/usr/bin/sox was ended by signal 9"}},
         {"not started", {Outcome::NotStarted, 0, ""}, {line, "Could not start /usr/bin/sox"}},
         {"refused", {Outcome::Refused, 0, ""}, {line, "Refused to run the command"}},
-        {"own message wins", {Outcome::Exited, 1, "Could not delete x: Permission denied"},
+        {"own message wins",
+         {Outcome::Exited, 1, "Could not delete x: Permission denied"},
          {line, "Could not delete x: Permission denied"}},
     };
     for (const auto& c : cases) {

@@ -43,10 +43,13 @@ class RecordingScript {
 public:
     RecordingScript(const TempDir& dir, const std::string& name, int exitStatus = 0, const std::string& extra = {})
         : path(dir.file(name)), record(dir.file(name + ".record")) {
-        writeExecutable(path, "#!/bin/sh\n"
-                              "printf '%s\\n' \"$#\" > '" + record + "'\n"
-                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n" +
-                                  extra + "\nexit " + std::to_string(exitStatus) + "\n");
+        writeExecutable(path,
+                        "#!/bin/sh\n"
+                        "printf '%s\\n' \"$#\" > '" +
+                            record +
+                            "'\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                            record + "'; done\n" + extra + "\nexit " + std::to_string(exitStatus) + "\n");
     }
 
     bool ran() const { return fileExists(record); }

@@ -53,8 +53,8 @@ TEST(FileSource, AnyMixOfReadsAndSeeksGivesTheFilesBytes) {
             ASSERT_EQ(file->Tell(), memory.Tell()) << step;
             continue;
         }
-        std::size_t count = 1 + random() % 2;                                    // a sample
-        if (kind >= 3) count = random() % kDirectReadSize;                      // below the direct size
+        std::size_t count = 1 + random() % 2;                                         // a sample
+        if (kind >= 3) count = random() % kDirectReadSize;                            // below the direct size
         if (kind >= 6) count = kDirectReadSize + random() % (2 * kStreamBufferSize);  // a block
         std::vector<unsigned char> got(count, 0xEE);
         std::vector<unsigned char> expected(count, 0xEE);

@@ -16,9 +16,17 @@ namespace {
 // scale and past it, and a million random bit patterns (NaNs, subnormals,
 // huge values among them). An odd count also runs the loops' tails.
 std::vector<float> probeValues() {
-    std::vector<float> values{0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 0.5f / 32767.0f,
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+    std::vector<float> values{0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              1.0000001f,
+                              -1.0000001f,
+                              0.5f / 32767.0f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::denorm_min()};
     for (int i = -1'100'000; i <= 1'100'000; ++i) values.push_back(static_cast<float>(i) / 1'000'000.0f);
     std::mt19937 random(7);
     for (int i = 0; i < 1'000'001; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));

@@ -46,7 +46,8 @@ struct Case {
 };
 
 TEST(Rf64Large, OutputsPast4GiBBecomeRf64AndReadBack) {
-    if (std::getenv("WEXLO_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set WEXLO_LARGE_TESTS=1 to write files past 4 GiB";
+    if (std::getenv("WEXLO_LARGE_TESTS") == nullptr)
+        GTEST_SKIP() << "set WEXLO_LARGE_TESTS=1 to write files past 4 GiB";
     const Case cases[] = {
         {"Classic16BitStereo", WaveFormat::Pcm(16, 2, 48000), 80},
         {"Float32Mono", WaveFormat::Float(32, 1, 48000), 94},
@@ -65,7 +66,8 @@ TEST(Rf64Large, OutputsPast4GiBBecomeRf64AndReadBack) {
             ASSERT_TRUE(output.CreateOutput(path));
             std::vector<float> block(kBlock, 0.25f);
             for (std::uint64_t done = 0; done < samples;) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), samples - done));
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), samples - done));
                 if (done < kBlock || done + 2 * kBlock >= samples)
                     for (std::size_t i = 0; i < count; ++i) block[i] = ValueAt(done + i, samples);
                 ASSERT_TRUE(output.WriteValues(block.data(), count)) << output.LastError();
@@ -97,7 +99,8 @@ TEST(Rf64Large, OutputsPast4GiBBecomeRf64AndReadBack) {
             ASSERT_TRUE(input.ReadValues(got.data(), count));
             for (std::size_t i = 0; i < count; ++i) {
                 const float v = ValueAt(first + i, samples);
-                const float stored = width == 2 ? static_cast<float>(static_cast<std::int32_t>(v * 32767.0) / 32767.0) : v;
+                const float stored =
+                    width == 2 ? static_cast<float>(static_cast<std::int32_t>(v * 32767.0) / 32767.0) : v;
                 ASSERT_EQ(got[i], stored) << "sample " << first + i;
             }
         };

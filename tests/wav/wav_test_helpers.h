@@ -25,7 +25,8 @@ inline bool OpenBytes(WaveFile& wave, const Bytes& bytes, Via via, const TempDir
 
 inline std::uint32_t Le32(const Bytes& bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes.at(offset)) | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24;
+           static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16 |
+           static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24;
 }
 
 inline std::uint16_t Le16(const Bytes& bytes, std::size_t offset) {

@@ -40,7 +40,8 @@ std::vector<Layout> Layouts() {
         {"Fmt40Extensible", SimpleWave(Format{0xFFFE, 2, 44100, 16, 40}, kSamples), 8, kSamples, 0xFFFE},
         {"OddDataLength", SimpleWave(kStereo16, {1, 2, 3}), 3, {1, 2, 3}},
         // Lengths that claim more than the file holds count only what is there.
-        {"DataStreamingPlaceholder", Riff(Join({kFmt, Chunk("data", kSamples, {0xFFFFFFFF})}), 0xFFFFFFFF), 8, kSamples},
+        {"DataStreamingPlaceholder", Riff(Join({kFmt, Chunk("data", kSamples, {0xFFFFFFFF})}), 0xFFFFFFFF), 8,
+         kSamples},
         {"DataTruncated", Riff(Join({kFmt, Chunk("data", kSamples, {1000000})})), 8, kSamples},
         {"DataTruncatedBeforeTrailer", Riff(Join({kFmt, Chunk("data", kSamples, {1000000}), kInfo})),
          static_cast<std::uint32_t>(8 + kInfo.size()), kSamples},
@@ -67,7 +68,8 @@ TEST_P(OpenLayout, FindsFormatAndData) {
     EXPECT_EQ(first, layout.firstBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, OpenLayout, ::testing::Combine(::testing::ValuesIn(Layouts()), ::testing::Values(Via::File, Via::Memory)),
+INSTANTIATE_TEST_SUITE_P(Wav, OpenLayout,
+                         ::testing::Combine(::testing::ValuesIn(Layouts()), ::testing::Values(Via::File, Via::Memory)),
                          [](const auto& row) {
                              return std::string(std::get<0>(row.param).name) + ViaName(std::get<1>(row.param));
                          });
@@ -84,7 +86,8 @@ struct Refusal {
 std::vector<Refusal> Refusals() {
     Bytes fmtCut = Riff(Join({kFmt, kData}));
     fmtCut.resize(12 + 8 + 10);  // the file ends inside the format fields
-    const Bytes riffAvi = Container("RIFF", "AVI ", Join({Container("LIST", "hdrl", Chunk("avih", Bytes(56, 0))), kFmt, kData}));
+    const Bytes riffAvi =
+        Container("RIFF", "AVI ", Join({Container("LIST", "hdrl", Chunk("avih", Bytes(56, 0))), kFmt, kData}));
     return {
         {"Empty", {}, "Couldn't open file"},
         {"NotRiff", Join({Bytes{'R', 'I', 'F', 'X'}, Bytes(40, 0)}), "Couldn't open file"},
@@ -92,19 +95,23 @@ std::vector<Refusal> Refusals() {
         {"RiffOfAnotherForm", riffAvi, "Couldn't find RIFF, WAVE, or fmt"},
         {"NoFmt", Riff(kData), "Couldn't find RIFF, WAVE, or fmt"},
         {"FmtOnlyInsideList", Riff(Join({Container("LIST", "INFO", kFmt), kData})), "Couldn't find RIFF, WAVE, or fmt"},
-        {"FmtNameDiffersInCase", Riff(Join({Chunk("FMT ", FormatBody(kStereo16)), kData})), "Couldn't find RIFF, WAVE, or fmt"},
+        {"FmtNameDiffersInCase", Riff(Join({Chunk("FMT ", FormatBody(kStereo16)), kData})),
+         "Couldn't find RIFF, WAVE, or fmt"},
         {"Fmt14", SimpleWave(Format{1, 2, 44100, 16, 14}, kSamples), "Error reading format chunk"},
         {"Fmt0", Riff(Join({Chunk("fmt ", {}), kData})), "Error reading format chunk"},
-        {"FmtLongerThanFile", Riff(Join({Chunk("fmt ", FormatBody(kStereo16), {0xFFFFFFF0}), kData})), "Error reading format chunk"},
+        {"FmtLongerThanFile", Riff(Join({Chunk("fmt ", FormatBody(kStereo16), {0xFFFFFFF0}), kData})),
+         "Error reading format chunk"},
         {"FmtCutByEndOfFile", fmtCut, "Error reading format chunk"},
         {"NoData", Riff(kFmt), "Couldn't find data chunk", 2},
         {"DataOnlyInsideList", Riff(Join({kFmt, Container("LIST", "INFO", kData)})), "Couldn't find data chunk", 2},
         // A chunk whose length runs past the file ends the walk: the data chunk behind it is not reached.
-        {"ChunkRunsPastFile", Riff(Join({kFmt, Chunk("junk", {1, 2}, {0xFFFFFFF0}), kData})), "Couldn't find data chunk", 2},
+        {"ChunkRunsPastFile", Riff(Join({kFmt, Chunk("junk", {1, 2}, {0xFFFFFFF0}), kData})),
+         "Couldn't find data chunk", 2},
         // The RIFF length bounds the walk: chunks beyond it are not part of the file.
         {"DataBeyondRiffEnd", Riff(Join({kFmt, kData}), 4 + 24), "Couldn't find data chunk", 2},
         // ... and so does one that runs past the end of the RIFF chunk.
-        {"ChunkRunsPastRiff", Riff(Join({kFmt, Chunk("junk", Bytes(4, 0), {30}), kData}), 4 + 24 + 12 + 16), "Couldn't find data chunk", 2},
+        {"ChunkRunsPastRiff", Riff(Join({kFmt, Chunk("junk", Bytes(4, 0), {30}), kData}), 4 + 24 + 12 + 16),
+         "Couldn't find data chunk", 2},
     };
 }
 
@@ -121,7 +128,8 @@ TEST_P(OpenRefusal, FailsWithItsText) {
     EXPECT_EQ(wave.channels(), refusal.channelsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, OpenRefusal, ::testing::Combine(::testing::ValuesIn(Refusals()), ::testing::Values(Via::File, Via::Memory)),
+INSTANTIATE_TEST_SUITE_P(Wav, OpenRefusal,
+                         ::testing::Combine(::testing::ValuesIn(Refusals()), ::testing::Values(Via::File, Via::Memory)),
                          [](const auto& row) {
                              return std::string(std::get<0>(row.param).name) + ViaName(std::get<1>(row.param));
                          });
@@ -161,9 +169,12 @@ struct Header {
 };
 
 Header ParseHeader(const Bytes& file) {
-    auto id = [&](std::size_t at) { return std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4); };
-    return {id(0), id(8), id(12), id(36), Le32(file, 4), Le32(file, 16), Le32(file, 24), Le32(file, 28), Le32(file, 40),
-            Le16(file, 20), Le16(file, 22), Le16(file, 32), Le16(file, 34)};
+    auto id = [&](std::size_t at) {
+        return std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4);
+    };
+    return {id(0),          id(8),          id(12),         id(36),         Le32(file, 4),
+            Le32(file, 16), Le32(file, 24), Le32(file, 28), Le32(file, 40), Le16(file, 20),
+            Le16(file, 22), Le16(file, 32), Le16(file, 34)};
 }
 
 TEST_F(Output, CreateThenCloseLeavesAnEmpty44ByteFile) {
@@ -346,7 +357,8 @@ TEST_P(CountsOf, FramesAndSamples) {
     Bytes fmt = FormatBody(c.format);
     TempDir dir;
     WaveFile wave;
-    ASSERT_TRUE(OpenBytes(wave, Riff(Join({Chunk("fmt ", fmt), Chunk("data", Bytes(c.dataBytes, 1))})), Via::Memory, dir));
+    ASSERT_TRUE(
+        OpenBytes(wave, Riff(Join({Chunk("fmt ", fmt), Chunk("data", Bytes(c.dataBytes, 1))})), Via::Memory, dir));
     EXPECT_EQ(wave.FrameCount(), c.frames);
     EXPECT_EQ(wave.SampleCount(), c.samples);
     EXPECT_EQ(wave.SampleRate(), c.format.rate);

@@ -106,9 +106,9 @@ std::uint64_t Encoded(Stored stored, float value) {
 struct FormatRow {
     const char* name;
     Format format;
-    Stored stored;       // how the input stores its samples
-    Stored written;      // how an output made from it stores them
-    std::uint16_t outTag;  // the output's format tag
+    Stored stored;          // how the input stores its samples
+    Stored written;         // how an output made from it stores them
+    std::uint16_t outTag;   // the output's format tag
     std::size_t outHeader;  // the output's header size
 };
 
@@ -147,7 +147,8 @@ std::vector<std::uint64_t> SampleBits(Stored stored) {
     const std::uint64_t all = width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
     const std::uint64_t top = all >> 1;
     if (stored == Stored::F32) {
-        for (float f : {0.0f, -0.0f, 0.5f, -1.0f, 1.0f, 1.5f, -3.0f, 1e-40f, kInf, -kInf, 1e30f}) bits.push_back(BitsOf(f));
+        for (float f : {0.0f, -0.0f, 0.5f, -1.0f, 1.0f, 1.5f, -3.0f, 1e-40f, kInf, -kInf, 1e30f})
+            bits.push_back(BitsOf(f));
     } else if (stored == Stored::F64) {
         for (double d : {0.0, 0.1, -1.0, 1.0, 2.5, 1e-320, 1e300, 0.30000000000000004}) {
             std::uint64_t b;
@@ -196,7 +197,8 @@ TEST_P(Formats, ReadEveryStoredSampleByTheFormulaBothWays) {
     const FormatRow& row = GetParam();
     const std::vector<std::uint64_t> bits = SampleBits(row.stored);
     // No pad byte, so that the read one past the last sample meets the end of the file.
-    const Bytes file = Riff(Join({Chunk("fmt ", FormatBody(row.format)), Chunk("data", Store(row.stored, bits), {{}, false})}));
+    const Bytes file =
+        Riff(Join({Chunk("fmt ", FormatBody(row.format)), Chunk("data", Store(row.stored, bits), {{}, false})}));
     TempDir dir;
     for (Via via : {Via::File, Via::Memory}) {
         SCOPED_TRACE(ViaName(via));
@@ -220,7 +222,8 @@ TEST_P(Formats, ReadEveryStoredSampleByTheFormulaBothWays) {
 
 TEST_P(Formats, WriteGivesTheFormulaAndAValidHeaderBothWays) {
     const FormatRow& row = GetParam();
-    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, kNaN, kInf, -kInf, 1e-3f, 1e30f, 1e-40f};
+    std::vector<float> values = {0.0f,  -0.0f, 0.5f, -0.5f, 1.0f,  -1.0f, 1.5f,
+                                 -1.5f, kNaN,  kInf, -kInf, 1e-3f, 1e30f, 1e-40f};
     std::mt19937 random(3);
     for (int i = 0; i < 2101; ++i) values.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(random));
     TempDir dir;
@@ -270,11 +273,14 @@ TEST_P(Formats, WriteGivesTheFormulaAndAValidHeaderBothWays) {
     if (isFloat && fact != std::string::npos) {
         EXPECT_EQ(Le32(file, fact + 8), values.size() / row.format.channels);
     }
-    EXPECT_EQ(std::string(file.begin() + static_cast<long>(row.outHeader - 8), file.begin() + static_cast<long>(row.outHeader - 4)), "data");
+    EXPECT_EQ(std::string(file.begin() + static_cast<long>(row.outHeader - 8),
+                          file.begin() + static_cast<long>(row.outHeader - 4)),
+              "data");
     EXPECT_EQ(Le32(file, row.outHeader - 4), dataBytes);
 
     for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(LoadLe(file, row.outHeader + i * width, width), Encoded(row.written, values[i])) << "value " << i << " = " << values[i];
+        ASSERT_EQ(LoadLe(file, row.outHeader + i * width, width), Encoded(row.written, values[i]))
+            << "value " << i << " = " << values[i];
 
     // And the output reads back as what was written, through the formulas.
     WaveFile back;
@@ -288,7 +294,8 @@ TEST_P(Formats, WriteGivesTheFormulaAndAValidHeaderBothWays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, Formats, ::testing::ValuesIn(kFormats), [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wav, Formats, ::testing::ValuesIn(kFormats),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- A-law and mu-law ----
 
@@ -330,14 +337,14 @@ TEST_P(G711, ExpandsTo16BitAndReadsAsThat) {
     EXPECT_EQ(output.bytesPerSecond(), 16000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, G711,
-                         ::testing::Values(G711Row{"ALawSmallestPositive", 6, 0xD5, 8}, G711Row{"ALawSmallestNegative", 6, 0x55, -8},
-                                           G711Row{"ALawLargest", 6, 0xAA, 32256}, G711Row{"ALawMostNegative", 6, 0x2A, -32256},
-                                           G711Row{"ALawSegmentOne", 6, 0xC5, 264},
-                                           G711Row{"MuLawZero", 7, 0xFF, 0}, G711Row{"MuLawNegativeZero", 7, 0x7F, 0},
-                                           G711Row{"MuLawLargest", 7, 0x80, 32124}, G711Row{"MuLawMostNegative", 7, 0x00, -32124},
-                                           G711Row{"MuLawSmall", 7, 0xFE, 8}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wav, G711,
+    ::testing::Values(G711Row{"ALawSmallestPositive", 6, 0xD5, 8}, G711Row{"ALawSmallestNegative", 6, 0x55, -8},
+                      G711Row{"ALawLargest", 6, 0xAA, 32256}, G711Row{"ALawMostNegative", 6, 0x2A, -32256},
+                      G711Row{"ALawSegmentOne", 6, 0xC5, 264}, G711Row{"MuLawZero", 7, 0xFF, 0},
+                      G711Row{"MuLawNegativeZero", 7, 0x7F, 0}, G711Row{"MuLawLargest", 7, 0x80, 32124},
+                      G711Row{"MuLawMostNegative", 7, 0x00, -32124}, G711Row{"MuLawSmall", 7, 0xFE, 8}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Refusals ----
 
@@ -369,15 +376,18 @@ std::vector<Refusal> Refusals() {
         {"Mp3", WithFormat(Format{0x55, 2, 44100, 0, 30}), "Unsupported WAV encoding: MPEG Layer 3 (format 0x0055)"},
         {"Unknown", WithFormat(Format{0x1234, 2, 44100, 16}), "Unsupported WAV encoding: unknown (format 0x1234)"},
         {"TagZero", WithFormat(Format{0, 2, 44100, 16}), "Unsupported WAV encoding: unknown (format 0x0000)"},
-        {"Float16", WithFormat(Format{3, 1, 44100, 16, 18}), "Unsupported WAV encoding: 16-bit IEEE float (format 0x0003)"},
+        {"Float16", WithFormat(Format{3, 1, 44100, 16, 18}),
+         "Unsupported WAV encoding: 16-bit IEEE float (format 0x0003)"},
         {"Pcm0", WithFormat(Format{1, 1, 44100, 0}), "Unsupported WAV encoding: 0-bit PCM (format 0x0001)"},
         {"Pcm48", WithFormat(Format{1, 1, 44100, 48}), "Unsupported WAV encoding: 48-bit PCM (format 0x0001)"},
         {"ALaw16", WithFormat(Format{6, 1, 8000, 16, 18}), "Unsupported WAV encoding: 16-bit A-law (format 0x0006)"},
         {"Pcm24BlockOf4", SimpleWave(Format{1, 1, 44100, 24}, {}) /* patched below */, nullptr},
         {"Pcm24NoChannels", WithFormat(Format{1, 0, 44100, 24}),
          "Unsupported WAV encoding: 24-bit PCM (format 0x0001) with 0 channels in blocks of 0 bytes"},
-        {"ExtensibleAdpcm", WithFormat(Ext(4, 0x11)), "Unsupported WAV encoding: IMA ADPCM (format 0xFFFE, sub-format 0x0011)"},
-        {"ExtensibleContainer20", WithFormat(Ext(20)), "Unsupported WAV encoding: 20-bit PCM (format 0xFFFE, sub-format 0x0001)"},
+        {"ExtensibleAdpcm", WithFormat(Ext(4, 0x11)),
+         "Unsupported WAV encoding: IMA ADPCM (format 0xFFFE, sub-format 0x0011)"},
+        {"ExtensibleContainer20", WithFormat(Ext(20)),
+         "Unsupported WAV encoding: 20-bit PCM (format 0xFFFE, sub-format 0x0001)"},
         {"ExtensibleForeignGuid", BadGuid(),
          "Unsupported WAV encoding: sub-format {00110001-0000-0010-8000-00AA00389B71} (format 0xFFFE)"},
         {"ExtensibleWithoutExtension", ExtensibleFmt(18), "Error reading format chunk"},
@@ -392,11 +402,12 @@ TEST_P(Refused, OnOpeningWithATextThatNamesTheEncoding) {
     std::string text = row.text != nullptr ? row.text : "";
     if (row.text == nullptr) {
         // 24-bit mono samples in blocks of 4 bytes: the samples could not be found.
-        row.file = Riff(Join({Chunk("fmt ", [] {
-                                  Bytes b = FormatBody(Format{1, 1, 44100, 24});
-                                  b[12] = 4;
-                                  return b;
-                              }()),
+        row.file = Riff(Join({Chunk("fmt ",
+                                    [] {
+                                        Bytes b = FormatBody(Format{1, 1, 44100, 24});
+                                        b[12] = 4;
+                                        return b;
+                                    }()),
                               Chunk("data", Bytes(8, 0))}));
         text = "Unsupported WAV encoding: 24-bit PCM (format 0x0001) with 1 channels in blocks of 4 bytes";
     }
@@ -412,7 +423,8 @@ TEST_P(Refused, OnOpeningWithATextThatNamesTheEncoding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, Refused, ::testing::ValuesIn(Refusals()), [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wav, Refused, ::testing::ValuesIn(Refusals()),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Headers of outputs: RF64 ----
 
@@ -446,7 +458,9 @@ TEST_P(Headers, SwitchToRf64WhereALengthWouldNotFit) {
     EXPECT_EQ(Le32(header, 4), 0xFFFFFFFFu);
     EXPECT_EQ(std::string(header.begin() + 12, header.begin() + 16), "ds64");
     EXPECT_EQ(Le32(header, 16), 28u);
-    const auto le64 = [&](std::size_t at) { return Le32(header, at) | static_cast<std::uint64_t>(Le32(header, at + 4)) << 32; };
+    const auto le64 = [&](std::size_t at) {
+        return Le32(header, at) | static_cast<std::uint64_t>(Le32(header, at + 4)) << 32;
+    };
     EXPECT_EQ(le64(20), riff);
     EXPECT_EQ(le64(28), row.dataLength);
     EXPECT_EQ(le64(36), row.dataLength / row.format.blockAlign);
@@ -483,8 +497,9 @@ TEST(Rf64, ReadsByTheDs64Lengths) {
     AppendLe(ds64, 8, 8);                                      // data: four samples of the six
     AppendLe(ds64, 2, 8);
     AppendLe(ds64, 0, 4);
-    const Bytes file = Container("RF64", "WAVE", Join({Chunk("ds64", ds64), Chunk("fmt ", FormatBody(Format{1, 2, 8000, 16})),
-                                                       Chunk("data", samples, {0xFFFFFFFF}), Chunk("LIST", Bytes(4, 0))}),
+    const Bytes file = Container("RF64", "WAVE",
+                                 Join({Chunk("ds64", ds64), Chunk("fmt ", FormatBody(Format{1, 2, 8000, 16})),
+                                       Chunk("data", samples, {0xFFFFFFFF}), Chunk("LIST", Bytes(4, 0))}),
                                  0xFFFFFFFF);
     TempDir dir;
     for (Via via : {Via::File, Via::Memory}) {
@@ -502,8 +517,9 @@ TEST(Rf64, ReadsByTheDs64Lengths) {
 // runs to the end of the file, as in a RIFF file.
 TEST(Rf64, WithoutDs64TheDataRunsToTheEnd) {
     const Bytes samples = Words({1, 2, 3});
-    const Bytes file = Container("RF64", "WAVE", Join({Chunk("fmt ", FormatBody(Format{1, 1, 8000, 16})), Chunk("data", samples, {0xFFFFFFFF})}),
-                                 0xFFFFFFFF);
+    const Bytes file = Container(
+        "RF64", "WAVE", Join({Chunk("fmt ", FormatBody(Format{1, 1, 8000, 16})), Chunk("data", samples, {0xFFFFFFFF})}),
+        0xFFFFFFFF);
     TempDir dir;
     WaveFile wave;
     ASSERT_TRUE(OpenBytes(wave, file, Via::Memory, dir)) << wave.LastError();
@@ -546,7 +562,8 @@ TEST(WriteFrames, InterleavesOnePlanePerChannel) {
     constexpr std::size_t kFrames = 2500;  // more than one step of the interleaving
     std::vector<std::vector<float>> planes(6, std::vector<float>(kFrames));
     for (std::size_t c = 0; c < 6; ++c)
-        for (std::size_t i = 0; i < kFrames; ++i) planes[c][i] = static_cast<float>(c) / 8.0f - static_cast<float>(i % 7) / 100.0f;
+        for (std::size_t i = 0; i < kFrames; ++i)
+            planes[c][i] = static_cast<float>(c) / 8.0f - static_cast<float>(i % 7) / 100.0f;
     std::vector<const float*> pointers;
     for (const auto& plane : planes) pointers.push_back(plane.data());
 

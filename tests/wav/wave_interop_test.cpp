@@ -119,7 +119,8 @@ std::string Sox(const std::string& options, int channels = 2, int rate = 8000) {
 
 std::string Ffmpeg(const std::string& options, const std::string& layout = "stereo") {
     return "ffmpeg -v error -y -f lavfi -i 'sine=frequency=300:duration=0.05:sample_rate=48000' -af 'volume=0.9' "
-           "-af aformat=channel_layouts=" + layout + " " + options + " %OUT%";
+           "-af aformat=channel_layouts=" +
+           layout + " " + options + " %OUT%";
 }
 
 const MadeRow kMade[] = {
@@ -156,7 +157,8 @@ TEST_P(MadeElsewhere, ReadsAsTheirDecoding) {
     const std::string said = Shell(make, &status);
     ASSERT_EQ(status, 0) << make << "\n" << said;
     ASSERT_EQ(Shell("ffmpeg -v error -y -i " + Quoted(wav) + " -f " + FfmpegRaw(row.reference) + " -c:a " +
-                      FfmpegCodec(row.reference) + " " + Quoted(raw), &status),
+                        FfmpegCodec(row.reference) + " " + Quoted(raw),
+                    &status),
               "");
     const Bytes reference = ReadBytesFrom(raw);
     const std::size_t count = reference.size() / WidthOf(row.reference);
@@ -180,7 +182,8 @@ TEST_P(MadeElsewhere, ReadsAsTheirDecoding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, MadeElsewhere, ::testing::ValuesIn(kMade), [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wav, MadeElsewhere, ::testing::ValuesIn(kMade),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MadeElsewhere, AdpcmIsRefusedByName) {
     TempDir dir;
@@ -224,7 +227,8 @@ const OursRow kOurs[] = {
     {"Pcm32", WaveFormat::Pcm(32, 1, 96000), Raw::S32, "Signed Integer PCM", "pcm_s32le", 0, "unknown"},
     {"Float32", WaveFormat::Float(32, 2, 48000), Raw::F32, "Floating Point PCM", "pcm_f32le", 0, "unknown"},
     {"Float64", WaveFormat::Float(64, 1, 44100), Raw::F64, "Floating Point PCM", "pcm_f64le", 0, "unknown"},
-    {"Float32Extensible", WaveFormat::Float(32, 1, 48000, true), Raw::F32, "Floating Point PCM", "pcm_f32le", 0x8, "1 channels (LFE)"},
+    {"Float32Extensible", WaveFormat::Float(32, 1, 48000, true), Raw::F32, "Floating Point PCM", "pcm_f32le", 0x8,
+     "1 channels (LFE)"},
     {"SixChannels24", WaveFormat::Pcm(24, 6, 48000), Raw::S24, "Signed Integer PCM", "pcm_s24le", 0x60F, "5.1(side)"},
 };
 
@@ -253,24 +257,32 @@ TEST_P(OursElsewhere, SoxAndFfprobeAcceptOurOutput) {
     EXPECT_EQ(SoxSays("sox --i -e " + q, row.format), row.soxEncoding);
     EXPECT_EQ(SoxSays("sox " + q + " -n stat 2>&1 | grep -i warn", row.format), "");
 
-    std::string expected = std::string("codec_name=") + row.codec + "\nsample_rate=" + std::to_string(row.format.sampleRate) +
+    std::string expected = std::string("codec_name=") + row.codec +
+                           "\nsample_rate=" + std::to_string(row.format.sampleRate) +
                            "\nchannels=" + std::to_string(row.format.channels);
     expected += std::string("\nchannel_layout=") + row.layout;
-    EXPECT_EQ(Shell("ffprobe -v warning -show_entries stream=codec_name,sample_rate,channels,channel_layout -of default=nw=1 " + q),
-              expected);
+    EXPECT_EQ(
+        Shell(
+            "ffprobe -v warning -show_entries stream=codec_name,sample_rate,channels,channel_layout -of default=nw=1 " +
+            q),
+        expected);
 
     // ffmpeg finds the very samples we wrote.
     const std::string raw = dir.file("ours.raw");
-    ASSERT_EQ(Shell("ffmpeg -v error -y -i " + q + " -f " + FfmpegRaw(row.raw) + " -c:a " + FfmpegCodec(row.raw) + " " + Quoted(raw)), "");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -i " + q + " -f " + FfmpegRaw(row.raw) + " -c:a " + FfmpegCodec(row.raw) + " " +
+                    Quoted(raw)),
+              "");
     const Bytes file = ReadBytesFrom(wav);
     const Bytes decoded = ReadBytesFrom(raw);
     const std::size_t dataBytes = values.size() * WidthOf(row.raw);
     ASSERT_EQ(decoded.size(), dataBytes);
-    const std::size_t header = file.size() - dataBytes - (row.format.formatTag == kTagPcm && row.format.bitsPerSample <= 16 ? 0 : dataBytes % 2);
+    const std::size_t header = file.size() - dataBytes -
+                               (row.format.formatTag == kTagPcm && row.format.bitsPerSample <= 16 ? 0 : dataBytes % 2);
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), file.begin() + static_cast<long>(header)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, OursElsewhere, ::testing::ValuesIn(kOurs), [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Wav, OursElsewhere, ::testing::ValuesIn(kOurs),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace wexlo::testing

@@ -24,8 +24,10 @@ Format Mono(std::uint16_t bits) { return Format{1, 1, 8000, bits}; }
 Bytes Samples(std::uint16_t bits, const std::vector<int>& samples) {
     Bytes out;
     for (int s : samples) {
-        if (bits == 8) out.push_back(static_cast<std::uint8_t>(s));
-        else Append16(out, static_cast<std::uint16_t>(s));
+        if (bits == 8)
+            out.push_back(static_cast<std::uint8_t>(s));
+        else
+            Append16(out, static_cast<std::uint16_t>(s));
     }
     return out;
 }
@@ -105,11 +107,11 @@ TEST_P(RoundTrips, GiveTheFixedSamples) {
 INSTANTIATE_TEST_SUITE_P(
     Wav, RoundTrips,
     ::testing::Combine(
-        ::testing::Values(
-            RoundTrip{"Word", 16,
-                      {0, 1, 2, 1000, 16384, 32766, 32767, -1, -2, -32767, -32768},
-                      {0, 0, 1, 999, 16383, 32766, 32767, 0, -1, -32767, -32767}},
-            RoundTrip{"Byte", 8, {0, 1, 127, 128, 200, 254, 255}, {0, 0, 127, 127, 200, 254, 254}}),
+        ::testing::Values(RoundTrip{"Word",
+                                    16,
+                                    {0, 1, 2, 1000, 16384, 32766, 32767, -1, -2, -32767, -32768},
+                                    {0, 0, 1, 999, 16383, 32766, 32767, 0, -1, -32767, -32767}},
+                          RoundTrip{"Byte", 8, {0, 1, 127, 128, 200, 254, 255}, {0, 0, 127, 127, 200, 254, 254}}),
         ::testing::Values(Path::PerSample, Path::Block)),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + PathName(std::get<1>(row.param)); });
 
@@ -140,29 +142,19 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Wav, WriteOne,
-    ::testing::Combine(::testing::Values(Written{"WordOne", 16, 1.0f, 32767},
-                                         Written{"WordMinusOne", 16, -1.0f, -32767},
-                                         Written{"WordHalf", 16, 0.5f, 16383},
-                                         Written{"WordMinusHalf", 16, -0.5f, -16383},
-                                         Written{"WordNegativeZero", 16, -0.0f, 0},
-                                         Written{"WordJustAboveOne", 16, 1.0000001f, 32767},
-                                         Written{"WordOneAndAHalf", 16, 1.5f, 32767},
-                                         Written{"WordMinusThree", 16, -3.0f, -32767},
-                                         Written{"WordHuge", 16, 1e30f, 32767},
-                                         Written{"WordHugeNegative", 16, -1e30f, -32767},
-                                         Written{"WordInfinity", 16, kInf, 32767},
-                                         Written{"WordMinusInfinity", 16, -kInf, -32767},
-                                         Written{"WordNaN", 16, kNaN, 0},
-                                         Written{"ByteOne", 8, 1.0f, 254},
-                                         Written{"ByteMinusOne", 8, -1.0f, 0},
-                                         Written{"ByteZero", 8, 0.0f, 127},
-                                         Written{"ByteHalf", 8, 0.5f, 190},
-                                         Written{"ByteTwo", 8, 2.0f, 254},
-                                         Written{"ByteMinusTwo", 8, -2.0f, 0},
-                                         Written{"ByteInfinity", 8, kInf, 254},
-                                         Written{"ByteMinusInfinity", 8, -kInf, 0},
-                                         Written{"ByteNaN", 8, kNaN, 127}),
-                       ::testing::Values(Path::PerSample, Path::Block)),
+    ::testing::Combine(
+        ::testing::Values(Written{"WordOne", 16, 1.0f, 32767}, Written{"WordMinusOne", 16, -1.0f, -32767},
+                          Written{"WordHalf", 16, 0.5f, 16383}, Written{"WordMinusHalf", 16, -0.5f, -16383},
+                          Written{"WordNegativeZero", 16, -0.0f, 0}, Written{"WordJustAboveOne", 16, 1.0000001f, 32767},
+                          Written{"WordOneAndAHalf", 16, 1.5f, 32767}, Written{"WordMinusThree", 16, -3.0f, -32767},
+                          Written{"WordHuge", 16, 1e30f, 32767}, Written{"WordHugeNegative", 16, -1e30f, -32767},
+                          Written{"WordInfinity", 16, kInf, 32767}, Written{"WordMinusInfinity", 16, -kInf, -32767},
+                          Written{"WordNaN", 16, kNaN, 0}, Written{"ByteOne", 8, 1.0f, 254},
+                          Written{"ByteMinusOne", 8, -1.0f, 0}, Written{"ByteZero", 8, 0.0f, 127},
+                          Written{"ByteHalf", 8, 0.5f, 190}, Written{"ByteTwo", 8, 2.0f, 254},
+                          Written{"ByteMinusTwo", 8, -2.0f, 0}, Written{"ByteInfinity", 8, kInf, 254},
+                          Written{"ByteMinusInfinity", 8, -kInf, 0}, Written{"ByteNaN", 8, kNaN, 127}),
+        ::testing::Values(Path::PerSample, Path::Block)),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + PathName(std::get<1>(row.param)); });
 
 TEST(WriteValue, ThreeWordsMakeSixBytes) {

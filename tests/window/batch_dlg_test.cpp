@@ -227,7 +227,10 @@ TEST_F(BatchDialog, StartRefusesWhatItCannotRun) {
     const Case cases[] = {
         {"no inputs", {}, dir.file("out"), "Add the stereo WAV files to run first."},
         {"no folder", {dir.file("a.wav")}, "  ", "Choose the output folder first."},
-        {"folder is a file", {dir.file("a.wav")}, dir.file("plain"), dir.file("plain") + " is a file; a batch writes into a folder."},
+        {"folder is a file",
+         {dir.file("a.wav")},
+         dir.file("plain"),
+         dir.file("plain") + " is a file; a batch writes into a folder."},
         {"missing input", {dir.file("gone.wav")}, dir.file("out"), ""},
         {"two inputs of one name", {dir.file("a.wav"), dir.file("x/a.wav")}, dir.file("out"), ""},
     };
@@ -252,7 +255,8 @@ TEST_F(BatchDialog, DroppedWavFilesAndFoldersAreAddedOtherFilesRefused) {
     CBatchDlg& d = open();
     fs::create_directory(dir.file("more"));
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("a.WAV"))), QUrl::fromLocalFile(toolkit::toQt(dir.file("more")))});
+    data.setUrls(
+        {QUrl::fromLocalFile(toolkit::toQt(dir.file("a.WAV"))), QUrl::fromLocalFile(toolkit::toQt(dir.file("more")))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&d, &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -264,7 +268,8 @@ TEST_F(BatchDialog, DroppedWavFilesAndFoldersAreAddedOtherFilesRefused) {
     EXPECT_EQ(d.inputs(), (std::vector<std::string>{dir.file("more")}));
 
     QMimeData mixed;
-    mixed.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("b.wav"))), QUrl::fromLocalFile(toolkit::toQt(dir.file("notes.txt")))});
+    mixed.setUrls({QUrl::fromLocalFile(toolkit::toQt(dir.file("b.wav"))),
+                   QUrl::fromLocalFile(toolkit::toQt(dir.file("notes.txt")))});
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&d, &refused);
     EXPECT_FALSE(refused.isAccepted());

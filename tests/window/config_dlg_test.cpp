@@ -83,10 +83,10 @@ TEST_F(EquationsDialog, OpensWithTheTenValuesAndTheFocusInTheFirstFormula) {
 
 TEST_F(EquationsDialog, TabGoesThroughFormulasOkCancelProgramsAndPickers) {
     CConfigDlg& d = open();
-    const int order[] = {IDC_FORMULA_FL,     IDC_FORMULA_FR,     IDC_FORMULA_FC,     IDC_FORMULA_LFE,
-                         IDC_FORMULA_SL,     IDC_FORMULA_SR,     IDOK,               IDCANCEL,
-                         IDC_AC3_PATH1,      IDC_AC3_PATH2,      IDC_EDIT_PATH,      IDC_SOX_PATH,
-                         IDC_PICK_AC3_PATH1, IDC_PICK_AC3_PATH2, IDC_PICK_EDIT_PATH, IDC_PICK_SOX_PATH};
+    const int order[] = {IDC_FORMULA_FL,   IDC_FORMULA_FR, IDC_FORMULA_FC,     IDC_FORMULA_LFE,    IDC_FORMULA_SL,
+                         IDC_FORMULA_SR,   IDOK,           IDCANCEL,           IDC_AC3_PATH1,      IDC_AC3_PATH2,
+                         IDC_EDIT_PATH,    IDC_SOX_PATH,   IDC_PICK_AC3_PATH1, IDC_PICK_AC3_PATH2, IDC_PICK_EDIT_PATH,
+                         IDC_PICK_SOX_PATH};
     QWidget* widget = d.control(order[0]);
     for (std::size_t i = 1; i < std::size(order); ++i) {
         do {
@@ -212,7 +212,8 @@ TEST_F(EquationsDialog, EachFieldShowsItsCheckAsYouType) {
         {"bit rate between the rates", IDC_AC3_BITRATE, "100", kBitRateMessage, true},
         {"bit rate below the rates", IDC_AC3_BITRATE, "16", kBitRateMessage, true},
         {"bit rate mended", IDC_AC3_BITRATE, "448", "", false},
-        {"dialnorm positive", IDC_DIALNORM, "5", "Dialnorm  Dialogue normalisation is a whole number of dB from -31 to -1", true},
+        {"dialnorm positive", IDC_DIALNORM, "5",
+         "Dialnorm  Dialogue normalisation is a whole number of dB from -31 to -1", true},
         {"dialnorm mended", IDC_DIALNORM, "-27", "", false},
     };
     CConfigDlg& d = open();

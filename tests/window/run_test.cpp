@@ -44,7 +44,8 @@ std::vector<int> tone(int frames, int channels, double frequency) {
     std::vector<int> samples;
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) {
-            samples.push_back(static_cast<int>(8000.0 * std::sin(2.0 * std::numbers::pi * frequency * (c + 1) * i / 8000.0)));
+            samples.push_back(
+                static_cast<int>(8000.0 * std::sin(2.0 * std::numbers::pi * frequency * (c + 1) * i / 8000.0)));
         }
     }
     return samples;
@@ -157,9 +158,8 @@ TEST_F(RunFromWindow, TheWindowShowsTheRunAsItGoesAndTakesNoInput) {
     QSignalSpy finished(&w, &toolkit::Dialog::commandFinished);
     // SoX starts as soon as FC' is made, which may be before the log has come to
     // its channel: the log has shown at least the first channel by then.
-    ASSERT_TRUE(testing::waitUntil([&] {
-        return waiting.load() && contains(testing::logLines(w), "Polish Notation [FL] = ");
-    }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return waiting.load() && contains(testing::logLines(w), "Polish Notation [FL] = "); }));
     QTest::qWait(50);
 
     // Mid-run: the lines so far are on screen, the bar short of the end.
@@ -204,7 +204,7 @@ TEST_F(RunFromWindow, TheCloseBoxDuringARunAsksStopsItAndCloses) {
 
     questions.confirmAnswer = true;
     questions.saveAnswer = toolkit::Questions::SaveAnswer::Discard;  // the typed paths are unsaved changes
-    EXPECT_FALSE(w.close());  // closes only when the run has stopped
+    EXPECT_FALSE(w.close());                                         // closes only when the run has stopped
     release();
     ASSERT_TRUE(testing::waitUntil([&] { return finished.count() == 1 && !w.isVisible(); }));
     EXPECT_EQ(questions.confirmations.size(), 2u);
@@ -260,7 +260,7 @@ TEST_F(OutsidePrograms, EditorButtonsOpenTheChannelFilesOfTheOutput) {
     state.editPath = script;
     pretendARanOnMovie(w);
     const std::pair<int, std::string> buttons[] = {
-        {IDC_EDIT_FL, "_FL.wav"}, {IDC_EDIT_FR, "_FR.wav"}, {IDC_EDIT_FC, "_FC.wav"},
+        {IDC_EDIT_FL, "_FL.wav"},   {IDC_EDIT_FR, "_FR.wav"}, {IDC_EDIT_FC, "_FC.wav"},
         {IDC_EDIT_LFE, "_LFE.wav"}, {IDC_EDIT_SL, "_SL.wav"}, {IDC_EDIT_SR, "_SR.wav"},
     };
     for (const auto& [button, suffix] : buttons) {
@@ -296,12 +296,12 @@ TEST_F(OutsidePrograms, SurcodeGetsEachChannelBehindItsSwitch) {
     const auto name = [&](const char* suffix) { return dir.file(std::string("movie") + suffix); };
     EXPECT_EQ(testing::recordedArguments(record),
               (std::vector<std::string>{"/Lf" + name("_FL.wav"), "/Rf" + name("_FR.wav"), "/C" + name("_FC.wav"),
-                                        "/Ls" + name("_SL.wav"), "/Rs" + name("_SR.wav"), "/Fx",
-                                        name("_LFE.wav"), "/o" + name(".ac3")}));
-    EXPECT_EQ(testing::logLines(w).back(),
-              quoted(script) + " /Lf" + quoted(name("_FL.wav")) + " /Rf" + quoted(name("_FR.wav")) + " /C" +
-                  quoted(name("_FC.wav")) + " /Ls" + quoted(name("_SL.wav")) + " /Rs" + quoted(name("_SR.wav")) +
-                  " /Fx " + quoted(name("_LFE.wav")) + " /o" + quoted(name(".ac3")));
+                                        "/Ls" + name("_SL.wav"), "/Rs" + name("_SR.wav"), "/Fx", name("_LFE.wav"),
+                                        "/o" + name(".ac3")}));
+    EXPECT_EQ(testing::logLines(w).back(), quoted(script) + " /Lf" + quoted(name("_FL.wav")) + " /Rf" +
+                                               quoted(name("_FR.wav")) + " /C" + quoted(name("_FC.wav")) + " /Ls" +
+                                               quoted(name("_SL.wav")) + " /Rs" + quoted(name("_SR.wav")) + " /Fx " +
+                                               quoted(name("_LFE.wav")) + " /o" + quoted(name(".ac3")));
 }
 
 TEST_F(OutsidePrograms, BeSwGetsTheChannelListFile) {

@@ -185,7 +185,9 @@ TEST_F(WindowInUse, ButtonsActOnTheFilesOfTheOutputField) {
     const Case cases[] = {
         {"editor FL", IDC_EDIT_FL, {"shown_FL.wav"}},
         {"editor LFE", IDC_EDIT_LFE, {"shown_LFE.wav"}},
-        {"AC3 1", IDC_AC3_SURCODE, {"shown_FL.wav", "shown_FR.wav", "shown_FC.wav", "shown_LFE.wav", "shown_SL.wav", "shown_SR.wav"}},
+        {"AC3 1",
+         IDC_AC3_SURCODE,
+         {"shown_FL.wav", "shown_FR.wav", "shown_FC.wav", "shown_LFE.wav", "shown_SL.wav", "shown_SR.wav"}},
         {"AC3 2", IDC_AC3_BESW, {"shown_FL.wav", "shown_SR.wav"}},
     };
     for (const Case& c : cases) {
@@ -212,7 +214,8 @@ TEST_F(WindowInUse, ButtonsActOnTheFilesOfTheOutputField) {
     std::filesystem::remove(record);
     testing::clickAndWait(w, IDC_AC3_SURCODE);
     EXPECT_EQ(testing::recordedArguments(record).back(), "/o" + dir.file("shown.ac3"));
-    EXPECT_FALSE(contains(testing::logLines(w), "Made the AC3 file")) << "the recording script ends well but makes none";
+    EXPECT_FALSE(contains(testing::logLines(w), "Made the AC3 file"))
+        << "the recording script ends well but makes none";
 
     // An encoder that writes the file behind /o: the log names it.
     const std::string encoder = dir.file("encoder.sh");
@@ -261,8 +264,8 @@ TEST_F(WindowInUse, CancelOfAnEncodingRemovesItsUnfinishedFiles) {
     const std::string started = dir.file("started");
     // Writes its output under the staging name, as the encoders do, then works on.
     const std::string encoder = dir.file("slow_encoder.sh");
-    testing::writeText(encoder, "#!/bin/sh\nhead -c 4096 /dev/zero > '" + staging + "'\ntouch '" + started +
-                                    "'\nexec sleep 30\n");
+    testing::writeText(
+        encoder, "#!/bin/sh\nhead -c 4096 /dev/zero > '" + staging + "'\ntouch '" + started + "'\nexec sleep 30\n");
     std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
 
     CWexloDlg& w = open(interpreter);
@@ -286,7 +289,8 @@ TEST_F(WindowInUse, CancelOfAnEncodingRemovesItsUnfinishedFiles) {
         EXPECT_FALSE(std::filesystem::exists(staging));
         EXPECT_FALSE(std::filesystem::exists(dir.file("movie.mux")));
         EXPECT_FALSE(std::filesystem::exists(ac3));
-        EXPECT_EQ(testing::logLines(w).back(), "Stopped: the AC3 file was not made; its unfinished file has been removed");
+        EXPECT_EQ(testing::logLines(w).back(),
+                  "Stopped: the AC3 file was not made; its unfinished file has been removed");
     }
     interpreter.setWatch(nullptr);
 }
@@ -342,9 +346,8 @@ TEST_F(WindowInUse, AnEncodingAsksBeforeReplacingTheAc3File) {
     w.fields().outputPath = dir.file("movie.wav");
     questions.replaceAnswer = {false, false};
     testing::clickControl(w, IDC_AC3_SURCODE);
-    EXPECT_EQ(questions.replaceQuestions,
-              std::vector<std::string>{"This file exists and will be replaced:\n    " + dir.file("movie.ac3") +
-                                       "\n\nReplace it?"});
+    EXPECT_EQ(questions.replaceQuestions, std::vector<std::string>{"This file exists and will be replaced:\n    " +
+                                                                   dir.file("movie.ac3") + "\n\nReplace it?"});
     EXPECT_TRUE(runner.lines.empty());
 }
 
@@ -402,8 +405,9 @@ TEST_F(WindowInUse, NewTakesWhatAFreshStartTakes) {
 
 TEST_F(WindowInUse, RecentProjectsAndInputsAndTheWindowsPlace) {
     const std::string project = dir.file("concert.wxl");
-    testing::writeText(project, "// Files\r\n/in/concert.wav\r\n\r\n\r\n/out/concert.wav\r\n// Formulas\r\n"
-                                "FL\r\nFR\r\nFL+FR\r\nFC'~100\r\nFL\r\nFR\r\n\r\n\r\n\r\nsox\r\n");
+    testing::writeText(project,
+                       "// Files\r\n/in/concert.wav\r\n\r\n\r\n/out/concert.wav\r\n// Formulas\r\n"
+                       "FL\r\nFR\r\nFL+FR\r\nFC'~100\r\nFL\r\nFR\r\n\r\n\r\n\r\nsox\r\n");
     const std::string input = dir.file("take.flac");
     testing::writeText(input, "fLaC");
     CWexloDlg& w = open(runner);
