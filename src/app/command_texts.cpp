@@ -4,6 +4,7 @@
 
 #include "app/lone_operand.h"
 #include "formula/operands.h"
+#include "formula/operator_table.h"
 #include "ops/low_pass.h"
 #include "project/channels.h"
 #include "tools/quoting.h"
@@ -25,7 +26,7 @@ std::optional<std::string> checkCommandTexts(const RunContext& context) {
             values.push_back(target);
             continue;
         }
-        if (polish.find('~') == std::string::npos) continue;
+        if (!anyOperationNeedsFiles(polish)) continue;
         lowPass = true;
         // The cut-off goes to SoX as written; any token of the formula may be one.
         for (std::size_t at = 0; at < polish.size();) {

@@ -5,6 +5,7 @@
 
 #include "base/file_checks.h"
 #include "base/program_search.h"
+#include "formula/operator_table.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -44,7 +45,7 @@ std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, 
 
 std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo) {
     for (const ChannelInfo& channel : kChannels) {
-        if ((state.*channel.formula).find('~') == std::string::npos) continue;
+        if (!formulaNeedsFiles(state.*channel.formula)) continue;
         const auto problem = programProblem(state.soxPath, processSearchPath());
         if (!problem) return std::nullopt;
         return std::string("Cannot start SoX for the low-pass (~) of ") + channel.primed + ": " + *problem + "; " +

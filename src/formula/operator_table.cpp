@@ -95,4 +95,16 @@ bool anyOperationNeedsFiles(const std::string& polish) {
     return false;
 }
 
+bool formulaNeedsFiles(const std::string& formula) {
+    for (std::size_t at = 0; at < formula.size(); ++at) {
+        const char c = formula[at];
+        if (startsNumber(c) || startsName(c)) {
+            at = operandEnd(formula, at) - 1;
+        } else if (const OperatorInfo* info = findOperator(c); info != nullptr && needsFiles(*info)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace wexlo

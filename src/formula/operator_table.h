@@ -82,5 +82,8 @@ std::vector<PolishToken> readPolish(const std::string& polish);
 
 // Whether a Polish text has an operation that needs files of its own.
 bool anyOperationNeedsFiles(const std::string& polish);
+// The same of a formula as written, before its conversion: whether the run
+// will start an outside program for it.
+bool formulaNeedsFiles(const std::string& formula);
 
 }  // namespace wexlo

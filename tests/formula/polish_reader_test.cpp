@@ -68,5 +68,18 @@ TEST(OperatorTable, FindsOperationsThatNeedFilesByTheirOperatorOnly) {
     EXPECT_FALSE(anyOperationNeedsFiles(""));
 }
 
+TEST(OperatorTable, FindsFormulasThatStartAnOutsideProgram) {
+    const struct {
+        const char* formula;
+        bool needsFiles;
+    } rows[] = {
+        {"FC'~120", true},    {"(FL+FR)~120*0.5", true},
+        {"FL~", true},        {"FL-(FL+FR)*0.7", false},
+        {"FL^20@5&3", false}, {"", false},
+        {"~", true},          {"FL 120", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(formulaNeedsFiles(row.formula), row.needsFiles) << row.formula;
+}
+
 }  // namespace
 }  // namespace wexlo
