@@ -5,7 +5,9 @@
 
 #include "base/file_checks.h"
 #include "base/program_search.h"
+#include "formula/formula_check.h"
 #include "formula/operator_table.h"
+#include "formula/polish.h"
 #include "project/channels.h"
 
 namespace wexlo {
@@ -52,6 +54,18 @@ std::optional<std::string> checkLowPassProgram(const ProjectState& state, const 
                whatToDo;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> formulaFaults(const ProjectState& state) {
+    std::vector<std::string> faults;
+    for (const ChannelInfo& channel : kChannels) {
+        const std::string& formula = state.*channel.formula;
+        const FormulaCheck check = checkFormula(formula);
+        if (check.ok()) continue;
+        faults.push_back(std::string("the formula of ") + channel.primed + " \"" + formulaForMessage(formula) +
+                         "\": " + check.problem);
+    }
+    return faults;
 }
 
 }  // namespace wexlo

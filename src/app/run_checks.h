@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "project/project_state.h"
 
@@ -24,5 +25,11 @@ std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, 
 // be started (a bare name is looked up on $PATH). `whatToDo` ends the line:
 // where this face of the program lets the user set the path.
 std::optional<std::string> checkLowPassProgram(const ProjectState& state, const std::string& whatToDo);
+
+// One line per faulty formula, as the formula check finds it ("the formula
+// of FL' "FL*0,5": ..."), in channel order; empty when all six may run. A
+// faulty formula would make a wrong channel or fail after the channels
+// before it were made.
+std::vector<std::string> formulaFaults(const ProjectState& state);
 
 }  // namespace wexlo

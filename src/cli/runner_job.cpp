@@ -14,7 +14,6 @@
 #include "cli/console_io.h"
 #include "base/ac3_values.h"
 #include "cli/join_job.h"
-#include "formula/formula_check.h"
 #include "formula/polish.h"
 #include "project/channels.h"
 #include "project/project_state.h"
@@ -101,16 +100,9 @@ std::optional<int> loadRunnerState(const RunnerOptions& options, ProjectState& s
 // Every formula as the check reads it: a faulty one would make a wrong channel
 // or fail after the channels before it were made. Exit status 2 when one is.
 std::optional<int> refuseFaultyFormulas(const ProjectState& state, UserMessages& messages) {
-    bool faulty = false;
-    for (const ChannelInfo& channel : kChannels) {
-        const std::string& formula = state.*channel.formula;
-        const FormulaCheck check = checkFormula(formula);
-        if (check.ok()) continue;
-        messages.showError(std::string("the formula of ") + channel.primed + " \"" + formulaForMessage(formula) +
-                           "\": " + check.problem);
-        faulty = true;
-    }
-    if (faulty) return 2;
+    const std::vector<std::string> faults = formulaFaults(state);
+    for (const std::string& fault : faults) messages.showError(fault);
+    if (!faults.empty()) return 2;
     return std::nullopt;
 }
 

@@ -21,6 +21,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/run_checks.h"
 #include "app/run_outcome.h"
 #include "app/run_watch.h"
 #include "base/paths.h"
@@ -241,6 +242,8 @@ void CWexloDlg::onOutputPick() {
 
 // The run's own boxes are held back: one box after it names the first cause.
 void CWexloDlg::onWexlo() {
+    // A project or config.ini may bring formulas the equations dialog never saw.
+    if (!formulasMayRun()) return;
     if (!fields_.outputPath.empty() && !mayReplace(channelFilesOf(fields_))) return;
     auto* bar = controlAs<QProgressBar>(IDC_PROGRESS);
     showBarState(BarState::Normal);
@@ -285,6 +288,12 @@ void CWexloDlg::onWexlo() {
             if (outcome.firstFailureLine) line = firstLine + static_cast<int>(*outcome.firstFailureLine);
             showFailure(outcome.text(), line);
         });
+}
+
+bool CWexloDlg::formulasMayRun() {
+    std::string faults;
+    for (const std::string& fault : formulaFaults(state_)) faults += fault + "\n";
+    return faults.empty() || questions_->confirm(faults + "\nRun with these formulas anyway?");
 }
 
 void CWexloDlg::onConfig() {

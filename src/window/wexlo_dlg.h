@@ -122,6 +122,8 @@ private:
     bool nameOutputFiles(const std::vector<std::size_t>& needed);
     // Asks before files that exist are replaced (unless told not to ask): true to go on.
     bool mayReplace(const std::vector<std::string>& files);
+    // True when every formula passes the check, or the user runs them as they are.
+    bool formulasMayRun();
     void rememberRecent(const std::string& path);
     void rebuildRecentMenu();
     void appendLogLine(const std::string& text);

@@ -232,6 +232,25 @@ TEST_F(RunFromWindow, NothingSelectedLogsTheMissingInputs) {
     EXPECT_TRUE(runner.lines.empty());
 }
 
+// A formula the equations dialog never saw (from a project or config.ini) is
+// checked when Wexlo is pressed: the run starts only when the user says so.
+TEST_F(RunFromWindow, AFaultyFormulaAsksBeforeTheRun) {
+    CWexloDlg& w = open(runner);
+    state.formulaFC = "FL*0,5";
+    questions.confirmAnswer = false;
+    testing::clickControl(w, IDC_WEXLO);  // refused: no run starts, so none finishes
+    ASSERT_EQ(questions.confirmations.size(), 1u);
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_NE(questions.confirmations[0].find("the formula of FC' \"FL*0,5\": The number \"0,5\""), std::string::npos)
+        << questions.confirmations[0];
+    EXPECT_FALSE(contains(testing::logLines(w), "Starting")) << "the run started without the user's answer";
+
+    questions.confirmAnswer = true;
+    testing::clickAndWait(w, IDC_WEXLO);
+    EXPECT_EQ(questions.confirmations.size(), 2u);
+    EXPECT_TRUE(contains(testing::logLines(w), "Starting"));
+}
+
 class OutsidePrograms : public RunFromWindow {
 protected:
     void SetUp() override {
