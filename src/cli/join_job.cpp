@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/file_checks.h"
 #include "join/join_command.h"
 #include "join/join_mark.h"
 
@@ -10,8 +11,25 @@ namespace wexlo {
 
 bool joinsOnly(const RunnerOptions& options) { return options.join && options.inputs.empty() && !namesInputs(options); }
 
-bool joinTargetRefused(const RunnerOptions& options) {
-    if (!options.join || options.force || joinMayReplace(*options.join)) return false;
+bool joinTargetRefused(const RunnerOptions& options, const WindowFields& fields) {
+    if (!options.join) return false;
+    // The join itself refuses these, but only after the run has made the channels.
+    WindowFields named = fields;
+    if (!named.outputPath.empty()) deriveOutputNames(named);
+    for (const ChannelInfo& channel : kChannels) {
+        const std::string& file = named.*channel.outputName;
+        if (file.empty() || !sameFile(file, *options.join)) continue;
+        std::fprintf(stderr, "wexlo-run: --join \"%s\" is the %s channel file of -o; name another 5.1 file\n",
+                     options.join->c_str(), channel.name);
+        return true;
+    }
+    for (const std::string* input : {&fields.stereoInput, &fields.inputFL, &fields.inputFR}) {
+        if (input->empty() || !sameFile(*input, *options.join)) continue;
+        std::fprintf(stderr, "wexlo-run: --join \"%s\" is a recording the run reads; name another 5.1 file\n",
+                     options.join->c_str());
+        return true;
+    }
+    if (options.force || joinMayReplace(*options.join)) return false;
     std::fprintf(stderr, "wexlo-run: --join \"%s\" names a file that no join made; --force replaces it\n",
                  options.join->c_str());
     return true;

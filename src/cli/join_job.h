@@ -10,10 +10,11 @@ namespace wexlo {
 // --stereo, --fl, --fr or --project): the channel files of -o are already there.
 bool joinsOnly(const RunnerOptions& options);
 
-// True, after one line on standard error, when the --join file is there and
-// is not one an earlier join made, and --force is not given: checked before
-// the run, so that nothing is made for a join that would be refused.
-bool joinTargetRefused(const RunnerOptions& options);
+// True, after one line on standard error, when the --join file is one of the
+// channel files of -o or a recording the run reads (--force or not), or when
+// it is there, is not one an earlier join made, and --force is not given.
+// Checked before the run, so that nothing is made for a join that would be refused.
+bool joinTargetRefused(const RunnerOptions& options, const WindowFields& fields);
 
 // Joins the channel files the context's fields name into options.join.
 // 0 when written, 1 when not, 128 + N when signal N stopped it.

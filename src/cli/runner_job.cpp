@@ -146,7 +146,7 @@ int runRunnerJob(const RunnerOptions& options) {
     if (options.polish) return printPolish(messages, *options.polish);
 
     if (auto status = loadRunnerState(options, state, fields, messages)) return *status;
-    if (joinTargetRefused(options)) return 1;
+    if (joinTargetRefused(options, fields)) return 1;
     if (joinsOnly(options)) {
         if (fields.outputPath.empty()) {
             std::fprintf(stderr, "wexlo-run: --join without an input needs -o FILE: its channel files are joined\n");

@@ -163,5 +163,28 @@ TEST(RunnerJoinMark, AUsersFileNeedsForce) {
     EXPECT_EQ(existingOutputAt(dir.file("mine.wav")), ExistingOutput::EarlierJoin);
 }
 
+// A --join that names one of the run's own files is refused before the run,
+// --force or not: the join would refuse it only after making the six channels.
+TEST(RunnerJoinMark, ItsOwnChannelFileOrRecordingIsRefusedBeforeTheRun) {
+    TempDir dir;
+    ASSERT_EQ(std::system(("sox -n -r 48000 -b 16 -c 2 '" + dir.file("concert.wav") + "' synth 0.3 sine 300").c_str()),
+              0);
+    const std::string recording = contentsOf(dir.file("concert.wav"));
+    const std::pair<const char*, const char*> refused[] = {
+        {"--stereo concert.wav -o out.wav --join out_FL.wav", "\"out_FL.wav\" is the FL channel file of -o"},
+        {"--force --stereo concert.wav -o out.wav --join out_SR.wav", "\"out_SR.wav\" is the SR channel file of -o"},
+        {"--force --join out_FC.wav -o out.wav", "\"out_FC.wav\" is the FC channel file of -o"},
+        {"--force --stereo concert.wav -o out.wav --join ./concert.wav",
+         "\"./concert.wav\" is a recording the run reads"},
+    };
+    for (const auto& [arguments, says] : refused) {
+        const RunnerResult r = runProgramIn(dir, WEXLO_RUN_PATH, std::string("--no-config -q --sox sox ") + arguments);
+        EXPECT_EQ(r.status, 1) << arguments << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << arguments << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("out_FL.wav"))) << arguments << ": the run went ahead";
+    }
+    EXPECT_EQ(contentsOf(dir.file("concert.wav")), recording);
+}
+
 }  // namespace
 }  // namespace wexlo::testing
