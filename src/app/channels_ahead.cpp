@@ -94,25 +94,24 @@ struct ChannelsAhead::Task {
     HeldLog log;
     bool made = false;
     bool replayed = false;
-    float stepProgressEnd = 0.0f;
-    float channelProgressStart = 0.0f;
+    RunProgress progress;
 };
 
 ChannelsAhead::ChannelsAhead(RunContext& context)
-    : context_(context), state_(context.state), fields_(context.fields), heldFields_(heldInPrivateFolder(context)) {
+    : context_(context), fields_(context.fields), heldFields_(heldInPrivateFolder(context)) {
     const ProjectState& state = context.state;
     // The progress range each channel's turn will have, as the run's loop computes it.
-    float done = state.operatorsDone;
-    float end = state.channelProgressEnd;
+    float done = context.progress.operatorsDone;
+    float end = context.progress.channelProgressEnd;
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         auto task = std::make_unique<Task>();
         task->channel = i;
-        done += state.*channel.operatorCount;
+        done += static_cast<float>(state.*channel.operatorCount);
         const bool lone = isLoneOperand(state, channel);
         if (!lone) {
             task->progressStart = end;
-            end = done * 100.0f / state.operatorsTotal;
+            end = done * 100.0f / context.progress.operatorsTotal;
             task->progressEnd = end;
         }
         const std::string& polish = state.*channel.polish;
@@ -188,12 +187,13 @@ void ChannelsAhead::settle() {
         }
         if (waiting) continue;
         const ChannelInfo& channel = kChannels[task.channel];
-        ProjectState state = state_;
+        const ProjectState& state = context_.state;
         WindowFields fields = *heldFields_;
         RunContext planning{
-            state, fields, task.log, context_.messages, context_.commands, context_.cancel, context_.privateFolder};
+            context_.state,        fields, task.log, context_.messages, context_.commands, context_.cancel,
+            context_.privateFolder};
         task.plan =
-            planEvaluation(planning, state_.*channel.polish, state_.*channel.operatorCount, channel.tag, &outcomes);
+            planEvaluation(planning, state.*channel.polish, state.*channel.operatorCount, channel.tag, &outcomes);
         task.step = task.plan ? Step::Ready : Step::InTurn;
     }
 }
@@ -223,22 +223,21 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
     task.step = Step::Running;
     lock.unlock();
     const ChannelInfo& channel = kChannels[task.channel];
-    ProjectState state = state_;
     WindowFields fields = *heldFields_;
-    state.channelProgressStart = task.progressStart;
-    state.channelProgressEnd = task.progressEnd;
     // Only the run's own thread gets here with a formula that starts SoX.
     HeldCommands commands(context_.commands.carrier(), task.log);
-    RunContext context{state, fields, task.log, context_.messages, commands, context_.cancel, context_.privateFolder};
+    RunContext context{context_.state,        fields, task.log, context_.messages, commands, context_.cancel,
+                       context_.privateFolder};
+    context.progress.channelProgressStart = task.progressStart;
+    context.progress.channelProgressEnd = task.progressEnd;
     ChannelOutcomes outcomes;
     for (std::size_t c = 0; c < kChannels.size(); ++c) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
     }
-    const bool made = evaluateInMemory(context, *task.plan, state.*channel.operatorCount, &outcomes);
+    const bool made = evaluateInMemory(context, *task.plan, context_.state.*channel.operatorCount, &outcomes);
     lock.lock();
     task.made = made;
-    task.stepProgressEnd = state.stepProgressEnd;
-    task.channelProgressStart = state.channelProgressStart;
+    task.progress = context.progress;
     task.step = Step::Done;
     changed_.notify_all();
 }
@@ -271,8 +270,8 @@ std::optional<bool> ChannelsAhead::finish(std::size_t channel) {
     if (context_.cancelled()) return false;
     task.log.replayInto(context_.log, context_.commands);
     task.replayed = true;
-    context_.state.stepProgressEnd = task.stepProgressEnd;
-    context_.state.channelProgressStart = task.channelProgressStart;
+    context_.progress.stepProgressEnd = task.progress.stepProgressEnd;
+    context_.progress.channelProgressStart = task.progress.channelProgressStart;
     if (!task.made) return false;
     // Its turn has come: the file takes its place beside the others. A formula
     // carried out ahead may still read it in the private folder, so it stays

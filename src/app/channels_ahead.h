@@ -61,9 +61,10 @@ private:
     void settle();  // under the lock: Waiting becomes Ready or InTurn
 
     RunContext& context_;
-    // The run's state and names as they stand before the first channel: the
-    // tasks read these, never the run's own, which its thread goes on changing.
-    const ProjectState state_;
+    // The run's names as they stand before the first channel: the tasks read
+    // these, never the run's own, which its thread goes on changing. The
+    // formulas and settings the tasks read from the run's state stay as they
+    // are while the run lasts; its progress is each task's own.
     const WindowFields fields_;
     // The same, with the channel files in the private folder: what the tasks write and read.
     const std::optional<WindowFields> heldFields_;

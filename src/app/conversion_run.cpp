@@ -34,11 +34,12 @@ const char* const kSeparator = "________________________________________________
 // Converts the six formulas; `unbalanced` marks those whose parentheses did not match.
 void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
     ProjectState& state = context.state;
+    RunProgress& progress = context.progress;
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         if ((state.*channel.formula).empty()) {
             state.*channel.polish = "";
-            state.*channel.operatorCount = 0.0f;
+            state.*channel.operatorCount = 0;
             continue;
         }
         ChannelMessages named(context.messages, channel.name);
@@ -46,9 +47,9 @@ void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
         unbalanced[i] = !form.balanced;
         state.*channel.operatorCount = form.operatorCount;
         state.*channel.polish = std::move(form.polish);
-        state.operatorsTotal += form.operatorCount;
+        progress.operatorsTotal += static_cast<float>(form.operatorCount);
     }
-    if (state.operatorsTotal == 0.0f) state.operatorsTotal = 1.0f;
+    if (progress.operatorsTotal == 0.0f) progress.operatorsTotal = 1.0f;
 }
 
 // A lone operand names a file that already exists (an input, or a channel made
@@ -177,9 +178,10 @@ RunReport runConversion(RunContext& context) {
     log.appendLine("Starting");
     log.appendLine(kBlank);
     log.setProgressRange();
-    state.operatorsDone = 0.0f;
-    state.operatorsTotal = 0.0f;
-    state.channelProgressEnd = 0.0f;
+    RunProgress& progress = context.progress;
+    progress.operatorsDone = 0.0f;
+    progress.operatorsTotal = 0.0f;
+    progress.channelProgressEnd = 0.0f;
 
     // In stereo mode the inputs become the split files, named once the run has its private folder.
     const bool stereoMode = !fields.stereoInput.empty();
@@ -261,7 +263,7 @@ RunReport runConversion(RunContext& context) {
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         if (context.cancelled()) return stopped(context, report);
-        state.operatorsDone += state.*channel.operatorCount;
+        progress.operatorsDone += static_cast<float>(state.*channel.operatorCount);
         const bool hasFormula = !(state.*channel.formula).empty();
         if (isLoneOperand(state, channel)) {
             // FL' and FR' are settled at clean-up, after the split files have served.
@@ -277,8 +279,8 @@ RunReport runConversion(RunContext& context) {
         log.appendLine(kSeparator);
         log.appendLine(kBlank);
         log.appendLine(channel.label + state.*channel.polish);
-        state.channelProgressStart = state.channelProgressEnd;
-        state.channelProgressEnd = state.operatorsDone * 100.0f / state.operatorsTotal;
+        progress.channelProgressStart = progress.channelProgressEnd;
+        progress.channelProgressEnd = progress.operatorsDone * 100.0f / progress.operatorsTotal;
         const std::optional<bool> madeAhead = ahead->finish(i);
         const bool made = madeAhead ? *madeAhead
                                     : evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount,

@@ -30,7 +30,7 @@ namespace {
 
 int printPolish(ConsoleMessages& messages, const std::string& formula) {
     const PolishForm form = convertToPolish(messages, formula);
-    std::printf("%s\n%d\n", form.polish.c_str(), static_cast<int>(form.operatorCount));
+    std::printf("%s\n%d\n", form.polish.c_str(), form.operatorCount);
     return 0;
 }
 

@@ -38,9 +38,8 @@ namespace {
 
 // Carries the plan out one operation after another, each writing its own
 // file; primed operands are checked against the run as they are read.
-bool carryOutFileByFile(RunContext& context, const EvaluationPlan& plan, float operatorCount,
-                        ChannelOutcomes* outcomes) {
-    ProjectState& state = context.state;
+bool carryOutFileByFile(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes) {
+    RunProgress& progress = context.progress;
     bool channelFileMade = false;
     for (const PlanStep& step : plan.steps) {
         switch (step.kind) {
@@ -54,34 +53,34 @@ bool carryOutFileByFile(RunContext& context, const EvaluationPlan& plan, float o
         if (context.cancelled()) return false;
         const PlannedOperation& operation = plan.operations[step.operation];
         const std::size_t k = step.operation + 1;
-        setStepProgressEnd(state, k, operatorCount);
+        setStepProgressEnd(progress, k, operatorCount);
         const PlannedOperand& right = operation.right;
         if (!operation.info->run(context, {*operation.left.path, right.path ? &*right.path : nullptr, right.text,
                                            operation.number, operation.output})) {
             return false;  // the operation has said why
         }
-        if (static_cast<float>(k) == operatorCount) channelFileMade = true;
-        state.channelProgressStart = state.stepProgressEnd;
+        if (k == static_cast<std::size_t>(operatorCount)) channelFileMade = true;
+        progress.channelProgressStart = progress.stepProgressEnd;
     }
     return channelFileMade;
 }
 
 }  // namespace
 
-bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes,
+bool carryOut(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes,
               Execution mode) {
     if (mode == Execution::InMemory && plan.inMemory) return evaluateInMemory(context, plan, operatorCount, outcomes);
     return carryOutFileByFile(context, plan, operatorCount, outcomes);
 }
 
-bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount, const std::string& channelTag,
+bool evaluatePolish(RunContext& context, const std::string& polish, int operatorCount, const std::string& channelTag,
                     ChannelOutcomes* outcomes) {
     const EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes);
     return carryOut(context, plan, operatorCount, outcomes,
                     context.fileByFile ? Execution::FileByFile : Execution::InMemory);
 }
 
-bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
+bool evaluateFileByFile(RunContext& context, const std::string& polish, int operatorCount,
                         const std::string& channelTag, ChannelOutcomes* outcomes) {
     const EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes);
     return carryOut(context, plan, operatorCount, outcomes, Execution::FileByFile);

@@ -19,7 +19,7 @@ enum class Execution { InMemory, FileByFile };
 
 // Carries out `plan` (see evaluatePolish); a plan that may not be carried
 // out in memory goes file by file whatever `mode` says.
-bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes,
+bool carryOut(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes,
               Execution mode);
 
 // Returns true when the channel file was produced. Within a run, `outcomes`
@@ -28,10 +28,10 @@ bool carryOut(RunContext& context, const EvaluationPlan& plan, float operatorCou
 // Temporary files go to the run's private folder when it has one.
 // The formula is planned once (planFormula) and carried out in memory when
 // the plan allows it and the run is not file by file.
-bool evaluatePolish(RunContext& context, const std::string& polish, float operatorCount, const std::string& channelTag,
+bool evaluatePolish(RunContext& context, const std::string& polish, int operatorCount, const std::string& channelTag,
                     ChannelOutcomes* outcomes = nullptr);
 // Always one operation after another, each through a file of its own.
-bool evaluateFileByFile(RunContext& context, const std::string& polish, float operatorCount,
+bool evaluateFileByFile(RunContext& context, const std::string& polish, int operatorCount,
                         const std::string& channelTag, ChannelOutcomes* outcomes = nullptr);
 
 }  // namespace wexlo

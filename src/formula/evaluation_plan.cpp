@@ -19,10 +19,10 @@ std::string operationOutput(const RunContext& context, const std::string& channe
 }
 
 // In double, over the float positions the log shows, as the bar has always computed it.
-void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount) {
-    const double start = state.channelProgressStart;
-    state.stepProgressEnd = static_cast<float>(start + (static_cast<double>(state.channelProgressEnd) - start) *
-                                                           static_cast<int>(k) / operatorCount);
+void setStepProgressEnd(RunProgress& progress, std::size_t k, int operatorCount) {
+    const double start = progress.channelProgressStart;
+    progress.stepProgressEnd = static_cast<float>(start + (static_cast<double>(progress.channelProgressEnd) - start) *
+                                                              static_cast<int>(k) / operatorCount);
 }
 
 RingMemory ringMemoryOf(const EvaluationPlan& plan) {
@@ -57,7 +57,7 @@ RingMemory ringMemoryOf(const EvaluationPlan& plan) {
     return memory;
 }
 
-EvaluationPlan planFormula(const RunContext& context, const std::string& polish, float operatorCount,
+EvaluationPlan planFormula(const RunContext& context, const std::string& polish, int operatorCount,
                            const std::string& channelTag, const ChannelOutcomes* outcomes, std::uint64_t memoryBudget) {
     std::optional<ChannelOutcomes> seen;  // the "from before this run" lines already planned
     if (outcomes != nullptr) seen = *outcomes;
@@ -119,7 +119,7 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
 
         const std::size_t k = plan.operations.size() + 1;
         if (k > kMostOperationsInMemory) plain = false;
-        const bool last = static_cast<float>(k) == operatorCount;
+        const bool last = k == static_cast<std::size_t>(operatorCount);
         lastDone = lastDone || last;
         operation.output = operationOutput(context, channelTag, k, last);
         if (info->right == OperandKind::Number) operation.number = parseFormulaNumber(operation.right.text);
@@ -150,7 +150,7 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
     return plan;
 }
 
-std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
+std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, int operatorCount,
                                              const std::string& channelTag, const ChannelOutcomes* outcomes,
                                              std::uint64_t memoryBudget) {
     EvaluationPlan plan = planFormula(context, polish, operatorCount, channelTag, outcomes, memoryBudget);

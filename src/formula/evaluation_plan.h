@@ -23,7 +23,7 @@ std::string operationOutput(const RunContext& context, const std::string& channe
 
 // Sets where the progress bar stands once operation k (from 1) of
 // `operatorCount` has ended, from where the channel's operations stand now.
-void setStepProgressEnd(ProjectState& state, std::size_t k, float operatorCount);
+void setStepProgressEnd(RunProgress& progress, std::size_t k, int operatorCount);
 
 struct PlannedOperand {
     std::string text;                   // as the formula writes it (for a result: its left operand's)
@@ -104,12 +104,12 @@ struct RingMemory {
 // the way, and the file-by-file evaluation says so in its own order. Not,
 // too, for more than kMostOperationsInMemory operations, and for rings beyond
 // `memoryBudget` (kInMemoryBudget) besides the largest. Plans without logging.
-EvaluationPlan planFormula(const RunContext& context, const std::string& polish, float operatorCount,
+EvaluationPlan planFormula(const RunContext& context, const std::string& polish, int operatorCount,
                            const std::string& channelTag, const ChannelOutcomes* outcomes,
                            std::uint64_t memoryBudget = kInMemoryBudget);
 
 // The plan of `polish` when it may be carried out in memory; none otherwise.
-std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, float operatorCount,
+std::optional<EvaluationPlan> planEvaluation(const RunContext& context, const std::string& polish, int operatorCount,
                                              const std::string& channelTag, const ChannelOutcomes* outcomes,
                                              std::uint64_t memoryBudget = kInMemoryBudget);
 

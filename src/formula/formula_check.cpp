@@ -117,7 +117,7 @@ private:
 };
 
 // Reads the plan the run would carry out, with names instead of files.
-std::string stackProblem(const std::string& polish, float operatorCount) {
+std::string stackProblem(const std::string& polish, int operatorCount) {
     // Any non-empty path will do: only whether a name stands for a file matters.
     ProjectState state;
     WindowFields fields;
@@ -161,7 +161,7 @@ FormulaCheck checkFormula(const std::string& formula) {
     Silent silent;
     const PolishForm form = convertToPolish(silent, formula);
     check.polish = form.polish;
-    check.operatorCount = static_cast<int>(form.operatorCount);
+    check.operatorCount = form.operatorCount;
     check.problem = parenthesisProblem(formula);
     if (check.problem.empty()) check.problem = characterProblem(formula);
     if (check.problem.empty()) check.problem = stackProblem(check.polish, form.operatorCount);

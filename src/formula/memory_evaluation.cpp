@@ -15,7 +15,7 @@ namespace {
 // it ends at. An operation is started, then ended, one after the other.
 class StepLog {
 public:
-    StepLog(RunContext& context, const EvaluationPlan& plan, const std::vector<std::string>& lines, float operatorCount,
+    StepLog(RunContext& context, const EvaluationPlan& plan, const std::vector<std::string>& lines, int operatorCount,
             ChannelOutcomes* outcomes)
         : context_(context), plan_(plan), lines_(lines), operatorCount_(operatorCount), outcomes_(outcomes) {}
 
@@ -45,7 +45,7 @@ private:
         if (outcomes_ != nullptr) {
             for (std::size_t channel : operation.announces) outcomes_->announced[channel] = true;
         }
-        setStepProgressEnd(context_.state, i + 1, operatorCount_);
+        setStepProgressEnd(context_.progress, i + 1, operatorCount_);
         // An operation that runs on files of its own (SoX) logs its line itself.
         if (operation.info->job != nullptr) context_.log.appendLine(lines_[i]);
         started_ = i + 1;
@@ -60,16 +60,16 @@ private:
     void end(std::size_t i) {
         if (plan_.operations[i].info->job != nullptr) {
             setRange(i);
-            context_.log.setProgress(static_cast<int>(context_.state.stepProgressEnd));
+            context_.log.setProgress(static_cast<int>(context_.progress.stepProgressEnd));
         }
-        context_.state.channelProgressStart = context_.state.stepProgressEnd;
+        context_.progress.channelProgressStart = context_.progress.stepProgressEnd;
         ended_ = i + 1;
     }
 
     RunContext& context_;
     const EvaluationPlan& plan_;
     const std::vector<std::string>& lines_;
-    float operatorCount_;
+    int operatorCount_;
     ChannelOutcomes* outcomes_;
     std::size_t started_ = 0;
     std::size_t ranged_ = 0;
@@ -84,7 +84,7 @@ OperatorStep stepOf(const PlannedOperation& operation) {
 
 class MemoryEvaluation {
 public:
-    MemoryEvaluation(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes)
+    MemoryEvaluation(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes)
         : context_(context),
           plan_(plan),
           jobs_(plan.operations.size()),
@@ -161,7 +161,7 @@ private:
 
 }  // namespace
 
-bool evaluateInMemory(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes) {
+bool evaluateInMemory(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes) {
     if (plan.operations.empty()) return false;
     MemoryEvaluation evaluation(context, plan, operatorCount, outcomes);
     return evaluation.run();

@@ -17,6 +17,6 @@ namespace wexlo {
 struct ChannelOutcomes;
 
 // Returns true when the channel file was made.
-bool evaluateInMemory(RunContext& context, const EvaluationPlan& plan, float operatorCount, ChannelOutcomes* outcomes);
+bool evaluateInMemory(RunContext& context, const EvaluationPlan& plan, int operatorCount, ChannelOutcomes* outcomes);
 
 }  // namespace wexlo

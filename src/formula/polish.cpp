@@ -53,7 +53,7 @@ PolishForm convertToPolish(UserMessages& messages, const std::string& formula) {
             // One of the seven operators, or any other character, which becomes an
             // operator token of its own with the weight of the operator before it.
             if (const OperatorInfo* info = findOperator(c)) weight = level + info->weight;
-            form.operatorCount += 1.0f;
+            ++form.operatorCount;
             while (!pending.empty() && pending.back().weight >= weight) {
                 polish.push_back(' ');
                 polish.push_back(pending.back().symbol);

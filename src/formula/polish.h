@@ -9,10 +9,8 @@ namespace wexlo {
 
 struct PolishForm {
     std::string polish;
-    // Operator tokens, single precision as the run's progress positions are
-    // computed from it.
-    float operatorCount = 0.0f;
-    bool balanced = true;  // false when a parenthesis message was shown
+    int operatorCount = 0;  // operator tokens
+    bool balanced = true;   // false when a parenthesis message was shown
 };
 
 // Parenthesis faults are shown through messages; the conversion always completes.

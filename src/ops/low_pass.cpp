@@ -226,7 +226,7 @@ bool LowPassWave(RunContext& context, const std::string& input, const std::strin
         std::remove(staging.c_str());
         return false;
     }
-    context.log.setProgress(static_cast<int>(state.stepProgressEnd));
+    context.log.setProgress(static_cast<int>(context.progress.stepProgressEnd));
     return true;
 }
 

@@ -103,7 +103,7 @@ bool streamOperation(RunContext& context, StreamJob job) {
     graph.addJob(std::move(job), first, second);
     graph.started = [&context] { context.log.setProgressRange(); };
     if (!graph.run(context, output)) return false;
-    context.log.setProgress(static_cast<int>(context.state.stepProgressEnd));
+    context.log.setProgress(static_cast<int>(context.progress.stepProgressEnd));
     return true;
 }
 

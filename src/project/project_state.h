@@ -54,19 +54,13 @@ struct ProjectState {
     std::string settingsPath;
     std::string commandLine;
 
-    // Run bookkeeping, single precision on purpose: progress positions
-    // are computed exactly as the log and the bar show them.
-    float operatorsTotal = 0.0f;
-    float operatorCountFL = 0.0f;
-    float operatorCountFR = 0.0f;
-    float operatorCountFC = 0.0f;
-    float operatorCountLFE = 0.0f;
-    float operatorCountSL = 0.0f;
-    float operatorCountSR = 0.0f;
-    float operatorsDone = 0.0f;
-    float channelProgressEnd = 0.0f;
-    float channelProgressStart = 0.0f;
-    float stepProgressEnd = 0.0f;
+    // The operators of each channel's Polish form, counted with it.
+    int operatorCountFL = 0;
+    int operatorCountFR = 0;
+    int operatorCountFC = 0;
+    int operatorCountLFE = 0;
+    int operatorCountSL = 0;
+    int operatorCountSR = 0;
 };
 
 // Sets the six default formulas, but only when all six are empty.

@@ -17,6 +17,16 @@
 
 namespace wexlo {
 
+// Where the progress bar stands in a run. Single precision on purpose: the
+// positions are computed exactly as the log and the bar have always shown them.
+struct RunProgress {
+    float operatorsTotal = 0.0f;        // over the formulas of the run; 1 when they have none
+    float operatorsDone = 0.0f;         // of the channels reached, the current one included
+    float channelProgressStart = 0.0f;  // where the current channel's (then operation's) work starts
+    float channelProgressEnd = 0.0f;    // where the current channel's work ends
+    float stepProgressEnd = 0.0f;       // where the current operation ends
+};
+
 struct RunContext {
     ProjectState& state;
     WindowFields& fields;
@@ -38,6 +48,8 @@ struct RunContext {
     // made, instead of in memory: the two give the same files and log, and tests
     // and benchmarks compare them.
     bool fileByFile = false;
+    // The run's own bookkeeping; each channel made ahead of its turn keeps its own.
+    RunProgress progress = {};
 
     bool cancelled() const { return cancel != nullptr && cancel->requested(); }
 

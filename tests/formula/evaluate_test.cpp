@@ -38,53 +38,53 @@ protected:
         nameMonoSet();
         testing::writePcm(fields.inputFL, 1, 8000, 16, {1000, 2000});
         testing::writePcm(fields.inputFR, 1, 8000, 16, {3000, 4000});
-        state.channelProgressStart = 0.0f;
-        state.channelProgressEnd = 25.0f;
+        context.progress.channelProgressStart = 0.0f;
+        context.progress.channelProgressEnd = 25.0f;
     }
 };
 
 TEST_F(Evaluation, SingleOperationWritesOnlyTheChannelFile) {
-    EXPECT_TRUE(evaluatePolish(context, "FL FR  +", 1.0f, "_FC"));
+    EXPECT_TRUE(evaluatePolish(context, "FL FR  +", 1, "_FC"));
     EXPECT_EQ(log.lines, std::vector<std::string>{"movie_FC.wav = l.wav + r.wav"});
     EXPECT_TRUE(std::filesystem::exists(dir.file("movie_FC.wav")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("$temp_1.wav")));
-    EXPECT_EQ(state.channelProgressStart, 25.0f);
+    EXPECT_EQ(context.progress.channelProgressStart, 25.0f);
 }
 
 TEST_F(Evaluation, ResultTakesThePlaceOfItsLeftOperand) {
     // At "*" the top entry is the result of "+", whose text is still "FR": factor 0.
-    EXPECT_TRUE(evaluatePolish(context, "FL FR FL  + *", 2.0f, "_SL"));
+    EXPECT_TRUE(evaluatePolish(context, "FL FR FL  + *", 2, "_SL"));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"$temp_1.wav = r.wav + l.wav", "movie_SL.wav = l.wav * 0.00"}));
     EXPECT_EQ(testing::readPcm(dir.file("movie_SL.wav")).samples, (std::vector<int>{0, 0}));
 }
 
 TEST_F(Evaluation, MissingOperandShowsWrongFormulaAndAbandonsTheRest) {
-    EXPECT_FALSE(evaluatePolish(context, "FL  -FR  +", 2.0f, "_FL"));
+    EXPECT_FALSE(evaluatePolish(context, "FL  -FR  +", 2, "_FL"));
     EXPECT_EQ(messages.errors, std::vector<std::string>{"Wrong formula: FL  -FR  + "});
     EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Evaluation, OperandWithoutFileStopsTheChannel) {
-    EXPECT_FALSE(evaluatePolish(context, "fl FR  +", 1.0f, "_FL"));
+    EXPECT_FALSE(evaluatePolish(context, "fl FR  +", 1, "_FL"));
     EXPECT_EQ(log.lines, std::vector<std::string>{"Operand \"fl\" names no file"});
     EXPECT_FALSE(std::filesystem::exists(dir.file("movie_FL.wav")));
 }
 
 TEST_F(Evaluation, InputWithoutPathStopsTheChannel) {
     fields.inputFR.clear();
-    EXPECT_FALSE(evaluatePolish(context, "FL FR  +", 1.0f, "_FC"));
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  +", 1, "_FC"));
     EXPECT_EQ(log.lines, std::vector<std::string>{"Operand \"FR\" names no file"});
 }
 
 TEST_F(Evaluation, CountedTokensThatAreNoOperationKeepTheChannelFileUnwritten) {
-    EXPECT_FALSE(evaluatePolish(context, "FL FR  + :", 2.0f, "_FR"));
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  + :", 2, "_FR"));
     EXPECT_TRUE(std::filesystem::exists(dir.file("$temp_1.wav")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("movie_FR.wav")));
 }
 
 TEST_F(Evaluation, FailedOperationStopsTheChannel) {
     std::filesystem::remove(fields.inputFR);
-    EXPECT_FALSE(evaluatePolish(context, "FL FR  +0.5  *", 2.0f, "_FL"));
+    EXPECT_FALSE(evaluatePolish(context, "FL FR  +0.5  *", 2, "_FL"));
     EXPECT_EQ(log.lines.size(), 2u);  // the mix line and why it failed; no volume line
 }
 

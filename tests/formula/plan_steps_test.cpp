@@ -68,7 +68,7 @@ TEST_F(PlanSteps, EveryFormulaIsPlannedUpToWhereItStops) {
 // A result taken by a later operation is read from the file it is written to,
 // and only the operatorCount-th operation writes the channel file.
 TEST_F(PlanSteps, OperationsPastTheCountWriteTemporaryFiles) {
-    const EvaluationPlan planned = planFormula(context, "FL FR  +FR  +", 1.0f, "_FC", nullptr);
+    const EvaluationPlan planned = planFormula(context, "FL FR  +FR  +", 1, "_FC", nullptr);
     ASSERT_EQ(planned.operations.size(), 2u);
     EXPECT_EQ(planned.operations[0].output, dir.file("movie_FC.wav"));
     EXPECT_EQ(planned.operations[1].left.path, dir.file("movie_FC.wav"));

@@ -56,7 +56,7 @@ TEST_P(PolishTable, ConvertsAndCounts) {
     testing::ScriptedMessages messages;
     const PolishForm form = convertToPolish(messages, c.formula);
     EXPECT_EQ(form.polish, c.polish);
-    EXPECT_EQ(form.operatorCount, static_cast<float>(c.count));
+    EXPECT_EQ(form.operatorCount, c.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formulas, PolishTable, ::testing::ValuesIn(kCases),
@@ -73,7 +73,7 @@ TEST(Polish, LongFormulaHasNoLengthLimit) {
     testing::ScriptedMessages messages;
     const PolishForm form = convertToPolish(messages, formula);
     EXPECT_EQ(form.polish, polish);
-    EXPECT_EQ(form.operatorCount, 400.0f);
+    EXPECT_EQ(form.operatorCount, 400);
 }
 
 struct MessageCase {

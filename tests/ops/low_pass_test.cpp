@@ -37,7 +37,7 @@ protected:
 
 TEST_F(LowPass, RealSoxKeepsTheBassAndRemovesTheHighTone) {
     state.soxPath = "sox";
-    state.stepProgressEnd = 66.67f;
+    real.progress.stepProgressEnd = 66.67f;
     ASSERT_TRUE(LowPassWave(real, tone("bass.wav", 50.0), dir.file("bass_out.wav"), "120"));
     ASSERT_TRUE(LowPassWave(real, tone("high.wav", 1000.0), dir.file("high_out.wav"), "120"));
     const double input = rms(testing::readPcm(dir.file("bass.wav")).samples);
@@ -89,7 +89,7 @@ class LowPassFailure : public LowPass, public ::testing::WithParamInterface<Fail
 TEST_P(LowPassFailure, IsReportedAndLeavesNoFile) {
     const FailureCase& c = GetParam();
     state.soxPath = c.soxPath;
-    state.stepProgressEnd = 50.0f;
+    real.progress.stepProgressEnd = 50.0f;
     EXPECT_FALSE(LowPassWave(real, tone("in.wav", 50.0), dir.file("out.wav"), c.cutOff));
     ASSERT_GE(log.lines.size(), 3u);  // the operation, the command line, why it failed
     EXPECT_EQ(log.lines[1].substr(0, 1), "\"");

@@ -233,7 +233,7 @@ TEST_F(Operators, OutputNamedLikeItsInputReadsTheInputIntact) {
 
 TEST_F(Operators, ProgressIsSetToTheStepEndWhenDone) {
     const auto in = mono("in.wav", {1, 2, 3});
-    state.stepProgressEnd = 19.44f;
+    context.progress.stepProgressEnd = 19.44f;
     ASSERT_TRUE(ScaleVolume(context, in, dir.file("out.wav"), 0.5f));
     EXPECT_EQ(log.positions, std::vector<int>{19});
     EXPECT_EQ(log.rangeCalls, 1);
