@@ -208,6 +208,7 @@ RunReport runConversion(RunContext& context) {
     const InputCheck inputCheck = checkInputs(fields, stereoMode);
     if (inputCheck.refusal) return refuse(context, *inputCheck.refusal);
     if (auto problem = checkOutputsAreNotInputs(fields, names, stereoMode)) return refuse(context, *problem);
+    if (auto problem = checkChannelNamesFit(state, names)) return refuse(context, *problem);
     if (auto problem = checkLowPassProgram(state, "set its path under Config (SOX)")) return refuse(context, *problem);
     PrivateFolder privateFolder;
     if (!privateFolder.create(outputFolder)) {

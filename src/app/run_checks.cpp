@@ -1,9 +1,11 @@
 #include "app/run_checks.h"
 
+#include <climits>
 #include <filesystem>
 #include <vector>
 
 #include "base/file_checks.h"
+#include "base/paths.h"
 #include "base/program_search.h"
 #include "formula/formula_check.h"
 #include "formula/operator_table.h"
@@ -41,6 +43,18 @@ std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, 
                        ": the run would overwrite its own input; choose another output path";
             }
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkChannelNamesFit(const ProjectState& state, const WindowFields& names) {
+    for (const ChannelInfo& channel : kChannels) {
+        if ((state.*channel.formula).empty()) continue;
+        const std::size_t length = fileNamePart(names.*channel.outputName).size();
+        if (length <= NAME_MAX) continue;
+        return "The name of the " + std::string(channel.name) + " channel file would be " + std::to_string(length) +
+               " bytes long, more than the " + std::to_string(NAME_MAX) +
+               " a file name may have; choose a shorter output path";
     }
     return std::nullopt;
 }

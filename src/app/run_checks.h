@@ -21,6 +21,11 @@ std::optional<std::string> checkInputFiles(const WindowFields& fields, bool ster
 std::optional<std::string> checkOutputsAreNotInputs(const WindowFields& fields, const WindowFields& names,
                                                     bool stereoMode);
 
+// Every channel file the formulas make (those of `names`) must have a name
+// the file system takes: NAME_MAX bytes at most. Otherwise each channel fails
+// on its own, after the split has been made for nothing.
+std::optional<std::string> checkChannelNamesFit(const ProjectState& state, const WindowFields& names);
+
 // A formula that low-passes needs SoX: its path must name a program that can
 // be started (a bare name is looked up on $PATH). `whatToDo` ends the line:
 // where this face of the program lets the user set the path.

@@ -341,6 +341,27 @@ TEST_F(RunSafety, AChannelNameAtTheFileNameLimitIsWritten) {
     EXPECT_EQ(readPcm(fields.outFC).samples.size(), 3u);
 }
 
+// One byte more, and the run is refused before the split, naming the channel.
+TEST_F(RunSafety, AChannelNamePastTheFileNameLimitIsRefusedBeforeTheRun) {
+    stereo("in.wav");
+    clearFormulas();
+    state.formulaFC = "FL+FR";
+    state.formulaLFE = "FL";
+    const std::string base(248, 'n');  // base + "_FC.wav" is 255 bytes, base + "_LFE.wav" 256
+    fields.outputPath = dir.file(base + ".wav");
+    const std::vector<std::string> before = folderNames();
+    const RunReport report = runConversion(real);
+    EXPECT_TRUE(report.refused);
+    EXPECT_EQ(log.lines.back(),
+              "The name of the LFE channel file would be 256 bytes long, more than the 255 a file name may have; "
+              "choose a shorter output path");
+    EXPECT_EQ(folderNames(), before);
+
+    state.formulaLFE = "";  // 255 bytes: a name the file system takes
+    EXPECT_TRUE(runConversion(real).succeeded()) << log.lines.back();
+    EXPECT_EQ(fileNamePart(fields.outFC).size(), 255u);
+}
+
 TEST_F(RunSafety, ACancelledRunRemovesWhatItHadNotFinished) {
     stereo("song.wav");
     fields.outputPath = dir.file("movie.wav");
