@@ -98,8 +98,12 @@ struct ChannelsAhead::Task {
     float channelProgressStart = 0.0f;
 };
 
-ChannelsAhead::ChannelsAhead(RunContext& context)
-    : context_(context), state_(context.state), fields_(context.fields), heldFields_(heldInPrivateFolder(context)) {
+ChannelsAhead::ChannelsAhead(RunContext& context, ChannelOutcomes::State separation)
+    : context_(context),
+      state_(context.state),
+      fields_(context.fields),
+      heldFields_(heldInPrivateFolder(context)),
+      separation_(separation) {
     const ProjectState& state = context.state;
     // The progress range each channel's turn will have, as the run's loop computes it.
     float done = state.operatorsDone;
@@ -175,6 +179,7 @@ void ChannelsAhead::settle() {
         bool readable = true;
         bool waiting = false;
         ChannelOutcomes outcomes;
+        outcomes.separation = separation_;
         for (std::size_t c = 0; c < kChannels.size(); ++c) {
             if (!task.reads[c]) continue;
             const Task& read = *tasks_[c];
@@ -231,6 +236,7 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
     HeldCommands commands(context_.commands.carrier(), task.log);
     RunContext context{state, fields, task.log, context_.messages, commands, context_.cancel, context_.privateFolder};
     ChannelOutcomes outcomes;
+    outcomes.separation = separation_;
     for (std::size_t c = 0; c < kChannels.size(); ++c) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
     }

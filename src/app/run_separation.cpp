@@ -1,0 +1,44 @@
+#include "app/run_separation.h"
+
+#include "project/channels.h"
+#include "separation/separation_files.h"
+
+namespace wexlo {
+
+bool runNeedsSeparation(const ProjectState& state) {
+    for (const ChannelInfo& channel : kChannels) {
+        if (namesSeparation(state.*channel.polish)) return true;
+    }
+    return false;
+}
+
+ChannelOutcomes::State runSeparation(RunContext& context) {
+    ProjectState& state = context.state;
+    separation::SeparationFiles files;
+    files.left = context.fields.inputFL;
+    files.right = context.fields.inputFR;
+    for (std::size_t s = 0; s < files.outputs.size(); ++s) files.outputs[s] = separationFile(context, s);
+
+    // One operation: its share of the bar ends where the first channel's begins.
+    state.operatorsDone += 1.0f;
+    state.channelProgressStart = state.channelProgressEnd;
+    state.channelProgressEnd = state.operatorsDone * 100.0f / state.operatorsTotal;
+    state.stepProgressEnd = state.channelProgressEnd;
+
+    context.log.appendLine(separation::SeparationLogLine(files));
+    if (files.left.empty() || files.right.empty()) {
+        context.log.appendLine("Separation failed: it needs both inputs, FL and FR");
+        return ChannelOutcomes::State::Failed;
+    }
+    context.log.setProgressRange();
+    const separation::SeparationResult result = separation::WriteSeparation(files, context.cancel);
+    state.channelProgressStart = state.stepProgressEnd;
+    if (!result.ok) {
+        if (!context.cancelled()) context.log.appendLine("Separation failed: " + result.error);
+        return ChannelOutcomes::State::Failed;
+    }
+    context.log.setProgress(static_cast<int>(state.stepProgressEnd));
+    return ChannelOutcomes::State::Made;
+}
+
+}  // namespace wexlo
