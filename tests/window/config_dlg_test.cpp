@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "project/channels.h"
+#include "project/formula_sets.h"
 #include "recorders.h"
 #include "res/resource.h"
 #include "toolkit/text.h"
@@ -264,6 +266,42 @@ TEST_F(EquationsDialog, GoodValuesNeedNoQuestionAndTheAc3OptionsAreStored) {
     EXPECT_EQ(state.ac3BitRate, "384");
     EXPECT_EQ(state.dialNorm, "-27");
     EXPECT_EQ(state.soxPath, "sox") << "a typed bare name is kept, for PATH to find";
+}
+
+// Each set button fills the six formula fields from the set table; the
+// fields stay editable, and only OK stores them.
+TEST_F(EquationsDialog, ASetButtonFillsTheFormulasWhichStayEditable) {
+    const auto sets = formulaSets();
+    ASSERT_EQ(sets.size(), 2u);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        CConfigDlg& d = open();
+        testing::clickControl(d, IDC_FORMULA_SET_FIRST + static_cast<int>(s));
+        for (std::size_t i = 0; i < kChannels.size(); ++i) {
+            EXPECT_EQ(editText(d, kBindings[i].edit), sets[s].formulas[i]) << sets[s].name << " " << i;
+        }
+        // Nothing is stored before OK, and the programs keep their values.
+        EXPECT_EQ(state.formulaFC, before.formulaFC);
+        EXPECT_EQ(editText(d, IDC_SOX_PATH), state.soxPath);
+        EXPECT_EQ(toolkit::fromQt(d.controlAs<QLabel>(IDC_FORMULA_STATUS)->text()).rfind("FL'  ", 0), 0u);
+
+        auto* fc = d.controlAs<QLineEdit>(IDC_FORMULA_FC);
+        fc->setFocus();
+        fc->selectAll();
+        QTest::keyClicks(fc, QStringLiteral("FL+FR"));
+        testing::clickControl(d, IDOK);
+        EXPECT_EQ(state.formulaFL, sets[s].formulas[0]);
+        EXPECT_EQ(state.formulaFC, "FL+FR");
+        EXPECT_EQ(state.formulaSR, sets[s].formulas[5]);
+        EXPECT_EQ(state.soxPath, before.soxPath);
+        state = before;
+    }
+}
+
+TEST_F(EquationsDialog, CancelAfterASetButtonStoresNothing) {
+    CConfigDlg& d = open();
+    testing::clickControl(d, IDC_FORMULA_SET_FIRST + 1);
+    testing::clickControl(d, IDCANCEL);
+    expectUnchanged();
 }
 
 }  // namespace
