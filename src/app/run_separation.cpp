@@ -31,7 +31,18 @@ ChannelOutcomes::State runSeparation(RunContext& context) {
         return ChannelOutcomes::State::Failed;
     }
     context.log.setProgressRange();
-    const separation::SeparationResult result = separation::WriteSeparation(files, context.cancel);
+    // A long file takes a while: the bar moves within the operation's stretch
+    // as the blocks are done, and reaches its end only when the files are.
+    const float start = state.channelProgressStart;
+    const float end = state.stepProgressEnd;
+    int shown = static_cast<int>(start);
+    const auto moved = [&](double share) {
+        const int position = static_cast<int>(start + (end - start) * static_cast<float>(share));
+        if (position <= shown || position >= static_cast<int>(end)) return;
+        shown = position;
+        context.log.setProgress(position);
+    };
+    const separation::SeparationResult result = separation::WriteSeparation(files, context.cancel, moved);
     state.channelProgressStart = state.stepProgressEnd;
     if (!result.ok) {
         if (!context.cancelled()) context.log.appendLine("Separation failed: " + result.error);

@@ -193,6 +193,22 @@ TEST_F(SeparationRun, AMonoPairIsSeparatedAsTheStereoFileIs) {
     EXPECT_TRUE(fs::exists(fields.inputFR));
 }
 
+// One operation of two: the separation owns the bar's first half, and a
+// file of several blocks moves it on the way there.
+TEST_F(SeparationRun, TheSeparationMovesTheBarWithinItsOwnShare) {
+    monoPair(WaveFormat::Pcm(16, 1, kRate), 200000);
+    setFormulas({"", "", "CE*1.41", "", "", ""});
+    ASSERT_TRUE(runConversion(real).succeeded());
+    const std::vector<int>& positions = log.positions;
+    ASSERT_GE(positions.size(), 5u);
+    EXPECT_EQ(std::vector<int>(positions.end() - 3, positions.end()), (std::vector<int>{50, 100, 100}));
+    const std::vector<int> onTheWay(positions.begin(), positions.end() - 3);
+    EXPECT_TRUE(std::is_sorted(onTheWay.begin(), onTheWay.end()));
+    EXPECT_EQ(std::adjacent_find(onTheWay.begin(), onTheWay.end()), onTheWay.end()) << "each position once";
+    EXPECT_GT(onTheWay.front(), 0);
+    EXPECT_LT(onTheWay.back(), 50);
+}
+
 TEST_F(SeparationRun, InMemoryAndFileByFileGiveTheSameBytesAndLog) {
     monoPair(WaveFormat::Pcm(16, 1, kRate), 30000);
     // Streams with the inputs, with each other, through each kind of operator.
