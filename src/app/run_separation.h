@@ -14,8 +14,8 @@ bool runNeedsSeparation(const ProjectState& state);
 
 // Writes the six streams of the run's FL and FR inputs into its private
 // folder (separationFile), logging the operation's line and moving the bar
-// as an operator does (and on the way, for a long file). Made, or Failed with a line that says why; a cancelled
-// run leaves none of the files.
+// as an operator does (and on the way, for a long file). Made, or Failed
+// with a line that says why; a cancelled run leaves none of the files.
 ChannelOutcomes::State runSeparation(RunContext& context);
 
 }  // namespace wexlo

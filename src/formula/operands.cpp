@@ -16,32 +16,30 @@ namespace {
 struct InputOperand {
     const char* name;
     std::string WindowFields::*file;
+    const char* description;
 };
 constexpr InputOperand kInputOperands[] = {
-    {"FL", &WindowFields::inputFL},
-    {"FR", &WindowFields::inputFR},
-};
-constexpr const char* kInputDescriptions[] = {
-    "the front-left input (the left half of a stereo input)",
-    "the front-right input (the right half of a stereo input)",
+    {"FL", &WindowFields::inputFL, "the front-left input (the left half of a stereo input)"},
+    {"FR", &WindowFields::inputFR, "the front-right input (the right half of a stereo input)"},
 };
 
 // What each separation stream holds, in the order of the separator's streams.
 // In every sample FL = DL + CE + AL and FR = DR + CE + AR.
 constexpr std::array<const char*, separation::kStreamCount> kStreamDescriptions = {
-    "the centre: what FL and FR carry alike and in phase", "the direct sound of FL without the centre",
-    "the direct sound of FR without the centre",           "the ambience of FL: what FR does not share",
-    "the ambience of FR: what FL does not share",          "FL + FR below 120 Hz, for the LFE",
+    "the centre: what FL and FR carry alike and in phase",  // CE
+    "the direct sound of FL without the centre",            // DL
+    "the direct sound of FR without the centre",            // DR
+    "the ambience of FL: what FR does not share",           // AL
+    "the ambience of FR: what FL does not share",           // AR
+    "FL + FR below 120 Hz, for the LFE",                    // LO
 };
 
 std::vector<OperandInfo> makeOperandRows() {
     std::vector<OperandInfo> rows;
-    for (std::size_t i = 0; i < std::size(kInputOperands); ++i) {
-        rows.push_back({kInputOperands[i].name, kInputDescriptions[i]});
-    }
+    for (const InputOperand& operand : kInputOperands) rows.push_back({operand.name, operand.description});
     for (const ChannelInfo& channel : kChannels) {
-        rows.push_back(
-            {channel.primed, std::string("the ") + channel.primed + " channel file, once this run has made it"});
+        rows.push_back({channel.primed, std::string("the ") + channel.primed +
+                                            " channel file (made earlier in this run, or left by an earlier one)"});
     }
     for (std::size_t s = 0; s < separation::kStreamCount; ++s) {
         rows.push_back({separation::kStreamNames[s], kStreamDescriptions[s]});
