@@ -278,6 +278,16 @@ TEST_F(SeparationRun, ALowercaseStreamIsAnUnknownNameAndSeparatesNothing) {
     EXPECT_FALSE(fs::exists(fields.outFC));
 }
 
+// Without a stream in any formula there is no separation: no line, and the
+// bar's operations are the formulas' own.
+TEST_F(SeparationRun, FormulasWithoutAStreamSeparateNothing) {
+    monoPair(WaveFormat::Pcm(16, 1, kRate), 2000);
+    setFormulas({"FL*0.5", "FR*0.5", "FL+FR", "", "", ""});
+    ASSERT_TRUE(runConversion(real).succeeded());
+    EXPECT_EQ(countStarting(log.lines, "CE, DL"), 0u);
+    EXPECT_EQ(log.positions, (std::vector<int>{33, 66, 100, 100}));
+}
+
 // With only FL given the separation cannot run: the channels that read a
 // stream fail (a lone operand too), the others are made.
 TEST_F(SeparationRun, AFailedSeparationFailsOnlyTheChannelsThatReadIt) {
