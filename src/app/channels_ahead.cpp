@@ -97,8 +97,8 @@ struct ChannelsAhead::Task {
     RunProgress progress;
 };
 
-ChannelsAhead::ChannelsAhead(RunContext& context)
-    : context_(context), fields_(context.fields), heldFields_(heldInPrivateFolder(context)) {
+ChannelsAhead::ChannelsAhead(RunContext& context, ChannelOutcomes::State separation)
+    : context_(context), fields_(context.fields), heldFields_(heldInPrivateFolder(context)), separation_(separation) {
     const ProjectState& state = context.state;
     // The progress range each channel's turn will have, as the run's loop computes it.
     float done = context.progress.operatorsDone;
@@ -174,6 +174,7 @@ void ChannelsAhead::settle() {
         bool readable = true;
         bool waiting = false;
         ChannelOutcomes outcomes;
+        outcomes.separation = separation_;
         for (std::size_t c = 0; c < kChannels.size(); ++c) {
             if (!task.reads[c]) continue;
             const Task& read = *tasks_[c];
@@ -231,6 +232,7 @@ void ChannelsAhead::run(Task& task, std::unique_lock<std::mutex>& lock) {
     context.progress.channelProgressStart = task.progressStart;
     context.progress.channelProgressEnd = task.progressEnd;
     ChannelOutcomes outcomes;
+    outcomes.separation = separation_;
     for (std::size_t c = 0; c < kChannels.size(); ++c) {
         if (task.reads[c]) outcomes.state[c] = ChannelOutcomes::State::Made;
     }

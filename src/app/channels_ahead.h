@@ -34,8 +34,9 @@ namespace wexlo {
 
 class ChannelsAhead {
 public:
-    // After the formulas have been converted and before the first channel.
-    explicit ChannelsAhead(RunContext& context);
+    // After the formulas have been converted and the separation has run (or
+    // not) and before the first channel; `separation` is how it ended.
+    ChannelsAhead(RunContext& context, ChannelOutcomes::State separation);
     // Stops the second thread; a channel it is computing stops at its next block
     // when the run is cancelled, and is finished otherwise. Channel files made
     // ahead of a turn that never came (the run stopped) are removed from the
@@ -68,6 +69,7 @@ private:
     const WindowFields fields_;
     // The same, with the channel files in the private folder: what the tasks write and read.
     const std::optional<WindowFields> heldFields_;
+    const ChannelOutcomes::State separation_;
     std::array<std::unique_ptr<Task>, 6> tasks_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -22,7 +22,7 @@ std::optional<std::string> checkCommandTexts(const RunContext& context) {
         const std::string& target = fields.*channel.outputName;
         if (isLoneOperand(state, channel)) {
             // A split file handed on is moved; any other lone operand is copied.
-            if (const auto source = operandFile(state.*channel.formula, fields)) values.push_back(*source);
+            if (const auto source = operandFile(state.*channel.formula, context)) values.push_back(*source);
             values.push_back(target);
             continue;
         }

@@ -12,6 +12,7 @@
 #include "app/input_check.h"
 #include "app/lone_operand.h"
 #include "app/run_checks.h"
+#include "app/run_separation.h"
 #include "base/file_checks.h"
 #include "base/interrupts.h"
 #include "base/paths.h"
@@ -49,6 +50,8 @@ void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
         state.*channel.polish = std::move(form.polish);
         progress.operatorsTotal += static_cast<float>(form.operatorCount);
     }
+    // The separation counts as one operation more.
+    if (runNeedsSeparation(state)) progress.operatorsTotal += 1.0f;
     if (progress.operatorsTotal == 0.0f) progress.operatorsTotal = 1.0f;
 }
 
@@ -57,7 +60,7 @@ void convertAll(RunContext& context, std::array<bool, 6>& unbalanced) {
 // ends with its file.
 bool copyLoneOperand(RunContext& context, const ChannelInfo& channel, ChannelOutcomes& outcomes) {
     const std::string operand = context.state.*channel.formula;
-    const auto source = operandFile(operand, context.fields);
+    const auto source = operandFile(operand, context);
     const std::string& target = context.fields.*channel.outputName;
     if (!source) {
         context.log.appendLine("\"" + operand + "\" names no file, so " + fileNamePart(target) + " was not made");
@@ -260,7 +263,15 @@ RunReport runConversion(RunContext& context) {
     if (auto problem = checkCommandTexts(context)) return refuse(context, *problem);
 
     ChannelOutcomes outcomes;
-    std::optional<ChannelsAhead> ahead(std::in_place, context);
+    // Before every channel, so that those carried out ahead find its streams made.
+    if (runNeedsSeparation(state)) {
+        log.appendLine(kSeparator);
+        log.appendLine(kBlank);
+        outcomes.separation = runSeparation(context);
+        if (context.cancelled()) return stopped(context, report);
+        if (outcomes.separation == ChannelOutcomes::State::Failed) report.failedChannels.push_back("separation");
+    }
+    std::optional<ChannelsAhead> ahead(std::in_place, context, outcomes.separation);
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const ChannelInfo& channel = kChannels[i];
         if (context.cancelled()) return stopped(context, report);

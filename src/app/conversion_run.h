@@ -17,6 +17,7 @@ struct RunReport {
     // The line of a refusal, which is also the text of the "Error" box.
     std::optional<std::string> refusal;
     // Channel names ("FL", "FR", ...) whose formula did not produce its channel file,
+    // the steps before the channels that failed ("stereo split", "separation"),
     // and outside programs of the run that failed.
     std::vector<std::string> failedChannels;
 

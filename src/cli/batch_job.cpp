@@ -67,7 +67,7 @@ std::string ownProgram() {
 }
 
 // What every run of the batch is made with, worked out as a run works it
-// out (default formulas, ./config.ini, --project, the options): the same
+// out (default formulas, ./config.ini, --preset, --project, the options): the same
 // formulas reached another way are the same settings, and a config.ini
 // edited since is not. Only what changes the samples: the six formulas,
 // SoX, and the encoder with its values.
@@ -79,6 +79,7 @@ std::string batchSettings(const RunnerOptions& options) {
     if (options.readConfig && fs::exists(settingsFile) && readProjectFile(settingsFile, state, fields)) {
         return settingsFromArguments(options.runArguments);  // every run will refuse it; nothing is skipped wrongly
     }
+    if (options.preset) applyFormulaSet(*options.preset, state);
     if (options.project && readProjectFile(*options.project, state, fields)) {
         return settingsFromArguments(options.runArguments);
     }

@@ -21,6 +21,8 @@ const char* const kRunnerUsage =
     "      --fl FILE              front-left mono input\n"
     "      --fr FILE              front-right mono input\n"
     "  -o, --output FILE          output path (required); the channel files are named after it\n"
+    "      --preset NAME          the six formulas of a set: classic (the defaults) or separation\n"
+    "                             (built on the separation streams CE, DL, DR, AL, AR, LO)\n"
     "      --formula-fl TEXT      formula of FL' (also --formula-fr, -fc, -lfe, -sl, -sr)\n"
     "      --sox PATH             SoX program for the low-pass operator\n"
     "      --editor PATH          wave editor\n"
@@ -56,7 +58,7 @@ const char* const kRunnerUsage =
     "\n"
     "Values apply in this order: default formulas, the settings file (./config.ini, else\n"
     "$XDG_CONFIG_HOME/wexlo/config.ini; without one: sox and the AC3 programs found as on a first\n"
-    "start), --project, the other options. Every formula is checked before the run starts.\n"
+    "start), --preset, --project, the other options. Every formula is checked before the run starts.\n"
     "Exit status: 0 all channels made, 1 a channel, an outside program or the report failed, or a\n"
     "program was not found, 2 usage, project file or formula error, 128 + N stopped by signal N\n"
     "(Ctrl-C: 130); the files the run had not finished are removed; a batch: 0 every input made or\n"
@@ -246,6 +248,14 @@ std::optional<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& 
             options.report = true;
         else if (name == "--join" || name == "--layout") {
             if (!parseJoinOption(name, takeValue, options, error)) return std::nullopt;
+        } else if (name == "--preset") {
+            auto value = takeValue();
+            if (!value) return std::nullopt;
+            options.preset = findFormulaSet(*value);
+            if (options.preset == nullptr) {
+                error = "--preset takes " + formulaSetNames() + ", not " + *value;
+                return std::nullopt;
+            }
         } else if (name == "--project" || name == "--polish" || name == "--encode") {
             auto value = takeValue();
             if (!value) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "project/formula_sets.h"
 #include "project/project_state.h"
 
 namespace wexlo {
@@ -28,6 +29,9 @@ struct RunnerOptions {
     bool quiet = false;
     bool readConfig = true;
     std::optional<std::string> project;
+    // --preset: the formula set that replaces the settings file's formulas
+    // (a project and the --formula-* options still override it).
+    const FormulaSet* preset = nullptr;
     std::optional<std::string> polish;  // --polish: convert and print, run nothing
     int encode = 0;                     // 0: none, 1: first AC3 encoder, 2: second
     bool report = false;                // --report: measure the six channel files (and the source)

@@ -76,7 +76,7 @@ int reportEarlierRun(WindowFields& fields, bool json) {
 
 // The values a run starts from, as the window's: the default formulas, the
 // settings file (./config.ini, else the user's) or a first start's programs,
-// then the project and the options. An exit status when a file cannot be read.
+// then the preset's formulas, the project and the options. An exit status when a file cannot be read.
 std::optional<int> loadRunnerState(const RunnerOptions& options, ProjectState& state, WindowFields& fields,
                                    UserMessages& messages) {
     setDefaultFormulas(state);
@@ -86,6 +86,7 @@ std::optional<int> loadRunnerState(const RunnerOptions& options, ProjectState& s
     } else if (!loadSettingsFrom(environment, state, fields, messages)) {
         return 2;
     }
+    if (options.preset) applyFormulaSet(*options.preset, state);
     if (options.project) {
         state.projectPath = *options.project;
         if (auto failure = readProjectFile(state.projectPath, state, fields)) {

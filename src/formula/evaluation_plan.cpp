@@ -82,7 +82,7 @@ EvaluationPlan planFormula(const RunContext& context, const std::string& polish,
                     seen->announced[*check.announces] = true;
                 }
             }
-            auto path = token.isName() ? operandFile(token.text, context.fields) : std::nullopt;
+            auto path = token.isName() ? operandFile(token.text, context) : std::nullopt;
             stack.push_back({std::move(token.text), std::move(path), std::nullopt});
             continue;
         }

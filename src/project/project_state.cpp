@@ -1,6 +1,7 @@
 #include "project/project_state.h"
 
 #include "project/channels.h"
+#include "project/formula_sets.h"
 
 #include "base/paths.h"
 
@@ -11,12 +12,7 @@ void setDefaultFormulas(ProjectState& state) {
         !state.formulaSL.empty() || !state.formulaSR.empty()) {
         return;
     }
-    state.formulaFL = "FL-(FL+FR)*0.7";
-    state.formulaFR = "FR-(FL+FR)*0.7";
-    state.formulaFC = "FL+FR";
-    state.formulaLFE = "FC'~120";
-    state.formulaSL = "(FL-FR)^0.08";
-    state.formulaSR = "(FR-FL)^0.08";
+    applyFormulaSet(formulaSets().front(), state);
 }
 
 void clearForNewProject(ProjectState& state, WindowFields& fields) {

@@ -137,6 +137,17 @@ constexpr ControlTemplate kConfigControls[] = {
     {IDC_STATIC, Text, "Dialnorm dB", 275, 139, 42, 8},
     {IDC_DIALNORM, Edit, "", 318, 136, 36, 14, kFormulaEdit, 0, Fixed,
      "Dialogue normalisation, -31 to -1 dB; empty: the encoder's own", "Dialogue normalisation"},
+    // Below the operators: the names a formula may use; the window gives the
+    // heading every row of the operand table as its tooltip.
+    {IDC_OPERANDS, Text, "Operands", 291, 98, 48, 8},
+    // One button per row of the formula set table, in its order: each fills
+    // the six formula fields, which stay editable.
+    {IDC_STATIC, Text, "Formula set", 7, 203, 40, 8},
+    {IDC_FORMULA_SET_FIRST + 0, PushButton, "Classic", 48, 200, 45, 14, StyleNone, 0, Fixed,
+     "Fill the six formulas with the classic set, the defaults", "Classic formula set"},
+    {IDC_FORMULA_SET_FIRST + 1, PushButton, "Separation", 97, 200, 50, 14, StyleNone, 0, Fixed,
+     "Fill the six formulas with the set built on the separation streams CE, DL, DR, AL, AR and LO",
+     "Separation formula set"},
 };
 
 constexpr ControlTemplate kAboutControls[] = {

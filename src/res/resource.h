@@ -65,6 +65,10 @@ inline constexpr int IDC_DIALNORM = 1064;
 inline constexpr int IDC_FORMULA_STATUS = 1065;
 // The operator labels, one per row of the operator table: 1080 to 1086.
 inline constexpr int IDC_OPERATOR_FIRST = 1080;
+// The operand list's heading, whose tooltip explains every operand.
+inline constexpr int IDC_OPERANDS = 1066;
+// The formula set buttons, one per set of the formula set table: 1090 and 1091.
+inline constexpr int IDC_FORMULA_SET_FIRST = 1090;
 
 // Batch dialog (template 150).
 inline constexpr int IDC_BATCH_INPUTS = 1101;

@@ -6,7 +6,9 @@
 
 #include "base/paths.h"
 #include "formula/formula_check.h"
+#include "formula/operands.h"
 #include "formula/operator_table.h"
+#include "project/formula_sets.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "settings/ac3_options_check.h"
@@ -72,7 +74,24 @@ std::span<const toolkit::CommandEntry<CConfigDlg>> CConfigDlg::commandTable() {
     return table;
 }
 
-bool CConfigDlg::onCommand(int id) { return toolkit::routeCommand(commandTable(), *this, id) || Dialog::onCommand(id); }
+bool CConfigDlg::onCommand(int id) {
+    const auto sets = formulaSets();
+    if (id >= IDC_FORMULA_SET_FIRST && id < IDC_FORMULA_SET_FIRST + static_cast<int>(sets.size())) {
+        fillFormulas(sets[static_cast<std::size_t>(id - IDC_FORMULA_SET_FIRST)]);
+        return true;
+    }
+    return toolkit::routeCommand(commandTable(), *this, id) || Dialog::onCommand(id);
+}
+
+void CConfigDlg::fillFormulas(const FormulaSet& set) {
+    // Through the fields, so each is checked as if typed; the state changes on OK.
+    for (std::size_t i = 0; i < std::size(kFormulaFields); ++i) {
+        auto* edit = controlAs<QLineEdit>(kFormulaFields[i].id);
+        edit->setText(toolkit::toQt(set.formulas[i]));
+        edit->setCursorPosition(0);
+    }
+    check(kFormulaFields[0].id);
+}
 
 bool CConfigDlg::onInitDialog() {
     Dialog::onInitDialog();
@@ -83,6 +102,15 @@ bool CConfigDlg::onInitDialog() {
             label->setToolTip(toolkit::toQt(rows[i].example));
             label->setAccessibleDescription(toolkit::toQt(rows[i].example));
         }
+    }
+    // The operand heading explains every operand, one line each, from the operand table.
+    std::string operands;
+    for (const OperandInfo& operand : operandRows()) {
+        operands += (operands.empty() ? "" : "\n") + operand.name + "  " + operand.description;
+    }
+    if (QWidget* heading = control(IDC_OPERANDS)) {
+        heading->setToolTip(toolkit::toQt(operands));
+        heading->setAccessibleDescription(toolkit::toQt(operands));
     }
     for (const auto& fields :
          {std::span<const CheckedField>(kFormulaFields), std::span<const CheckedField>(kOptionFields)}) {

@@ -4,6 +4,7 @@
 // Each formula is checked as it is typed; OK with a faulty one asks first.
 
 #include "base/user_messages.h"
+#include "project/formula_sets.h"
 #include "project/project_state.h"
 #include "toolkit/dialog.h"
 #include "toolkit/message_boxes.h"
@@ -32,6 +33,8 @@ private:
     void onPickSoxPath();
     // Puts a chosen program into its edit; the state changes on OK.
     void pickProgram(int editId);
+    // Puts the six formulas of `set` into their fields; the state changes on OK.
+    void fillFormulas(const FormulaSet& set);
     // Checks field `id`, marks it, and shows the result below the formulas.
     // Returns what is wrong, "" when nothing.
     std::string check(int id);

@@ -63,7 +63,7 @@ TEST(RunnerChecks, FaultyFormulaIsRefusedBeforeAnyChannel) {
         {"EveryFaultIsTold", "--formula-fl 'FL+ FR' --formula-sl 'XY'",
          "Error: the formula of FL' \"FL+ FR\": Unexpected blank at position 4: operators are + - * ~ ^ @ &\n"
          "Error: the formula of SL' \"XY\": \"XY\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', "
-         "SR')\n"},
+         "SR', CE, DL, DR, AL, AR, LO)\n"},
     };
     for (const auto& row : rows) {
         Take take;

@@ -20,16 +20,44 @@ TEST(FormulaNumbers, ReadLeadingDigitsWithOneFullStop) {
 }
 
 TEST(OperandTable, NamesFilesExactlyAsWritten) {
+    ProjectState state;
     WindowFields fields;
+    testing::RecordingLog log;
+    testing::ScriptedMessages messages;
+    testing::RecordingRunner runner;
+    const RunContext context{state, fields, log, messages, runner};
     fields.inputFL = "/in/l.wav";
     fields.inputFR = "/in/r.wav";
     fields.outputPath = "/take.2/movie";
-    EXPECT_EQ(operandFile("FL", fields), "/in/l.wav");
-    EXPECT_EQ(operandFile("FR", fields), "/in/r.wav");
+    EXPECT_EQ(operandFile("FL", context), "/in/l.wav");
+    EXPECT_EQ(operandFile("FR", context), "/in/r.wav");
     // No full stop in the file name: the one in the folder name does not count.
-    EXPECT_EQ(operandFile("LFE'", fields), "/take.2/movie_LFE.wav");
-    EXPECT_EQ(operandFile("SR'", fields), "/take.2/movie_SR.wav");
-    for (const char* name : {"fl", "FL ", "FC", "0.7", "X'"}) EXPECT_FALSE(operandFile(name, fields)) << name;
+    EXPECT_EQ(operandFile("LFE'", context), "/take.2/movie_LFE.wav");
+    EXPECT_EQ(operandFile("SR'", context), "/take.2/movie_SR.wav");
+    // The separation streams are temporary files (outside a run, beside the output).
+    EXPECT_EQ(operandFile("CE", context), "/take.2/$temp_CE.wav");
+    EXPECT_EQ(operandFile("LO", context), "/take.2/$temp_LO.wav");
+    for (const char* name : {"fl", "FL ", "FC", "0.7", "X'", "ce", "Ce", "CE'", "DL ", "LFE"}) {
+        EXPECT_FALSE(operandFile(name, context)) << name;
+    }
+}
+
+TEST(OperandTable, EveryRowNamesAFileAndSaysWhatItIs) {
+    ProjectState state;
+    WindowFields fields;
+    testing::RecordingLog log;
+    testing::ScriptedMessages messages;
+    testing::RecordingRunner runner;
+    const RunContext context{state, fields, log, messages, runner};
+    fields.inputFL = fields.inputFR = fields.outputPath = "x";
+    std::string names;
+    for (const OperandInfo& row : operandRows()) {
+        EXPECT_TRUE(operandFile(row.name, context)) << row.name;
+        EXPECT_FALSE(row.description.empty()) << row.name;
+        names += (names.empty() ? "" : ", ") + row.name;
+    }
+    EXPECT_EQ(operandNames(), names);
+    EXPECT_EQ(names, "FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO");
 }
 
 class Evaluation : public testing::RunFixture {

@@ -16,17 +16,17 @@ allowed() {
     project)  may="base" ;;
     tools)    may="base project" ;;
     ops)      may="base project tools wav" ;;
-    formula)  may="base project tools wav ops" ;;
+    formula)  may="base project tools wav ops separation" ;;
     settings) may="base project" ;;
-    app)      may="base project tools wav ops formula" ;;
+    app)      may="base project tools wav ops formula separation" ;;
     report)   may="base wav" ;;
     batch)    may="base project wav" ;;
     join)     may="base project wav" ;;
     separation) may="base wav" ;;
-    cli)      may="base project tools wav ops formula settings app report batch join" ;;
+    cli)      may="base project tools wav ops formula settings app report batch join separation" ;;
     toolkit)  may="base" ;;
     res)      may="toolkit" ;;
-    window)   may="base project tools wav ops formula settings app report batch join toolkit res" ;;
+    window)   may="base project tools wav ops formula settings app report batch join separation toolkit res" ;;
     encoders) may="base wav" ;;
     *)        may="UNKNOWN" ;;
   esac

@@ -39,6 +39,9 @@ wexlo-run --formula-l|--formula-lfe
 wexlo-run --encode |1 2
 wexlo-run --layout |back side
 wexlo-run --layout b|back
+wexlo-run --preset |classic separation
+wexlo-run --preset s|separation
+wexlo-run --pre|--preset
 wexlo-run --stereo |take.flac take.wav takes
 wexlo-run -s |take.flac take.wav takes
 wexlo-run --fl |take.wav takes

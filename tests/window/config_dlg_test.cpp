@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "project/channels.h"
+#include "project/formula_sets.h"
 #include "recorders.h"
 #include "res/resource.h"
 #include "toolkit/text.h"
@@ -204,7 +206,8 @@ TEST_F(EquationsDialog, EachFieldShowsItsCheckAsYouType) {
         {"good formula", IDC_FORMULA_FC, "FL+FR", "FC'  FL FR  +   (1 operator)", false},
         {"unclosed", IDC_FORMULA_SL, "(FL-FR^0.08", "SL'  Unclosed parenthesis at position 1", true},
         {"unknown operand", IDC_FORMULA_LFE, "FX~120",
-         "LFE'  \"FX\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR')", true},
+         "LFE'  \"FX\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO)",
+         true},
         {"operator alone", IDC_FORMULA_FL, "+FR", "FL'  The operator + has nothing to work on", true},
         {"empty", IDC_FORMULA_SR, "", "SR'  (empty: the channel is not made)", false},
         {"bit rate too high", IDC_AC3_BITRATE, "800", kBitRateMessage, true},
@@ -263,6 +266,42 @@ TEST_F(EquationsDialog, GoodValuesNeedNoQuestionAndTheAc3OptionsAreStored) {
     EXPECT_EQ(state.ac3BitRate, "384");
     EXPECT_EQ(state.dialNorm, "-27");
     EXPECT_EQ(state.soxPath, "sox") << "a typed bare name is kept, for PATH to find";
+}
+
+// Each set button fills the six formula fields from the set table; the
+// fields stay editable, and only OK stores them.
+TEST_F(EquationsDialog, ASetButtonFillsTheFormulasWhichStayEditable) {
+    const auto sets = formulaSets();
+    ASSERT_EQ(sets.size(), 2u);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        CConfigDlg& d = open();
+        testing::clickControl(d, IDC_FORMULA_SET_FIRST + static_cast<int>(s));
+        for (std::size_t i = 0; i < kChannels.size(); ++i) {
+            EXPECT_EQ(editText(d, kBindings[i].edit), sets[s].formulas[i]) << sets[s].name << " " << i;
+        }
+        // Nothing is stored before OK, and the programs keep their values.
+        EXPECT_EQ(state.formulaFC, before.formulaFC);
+        EXPECT_EQ(editText(d, IDC_SOX_PATH), state.soxPath);
+        EXPECT_EQ(toolkit::fromQt(d.controlAs<QLabel>(IDC_FORMULA_STATUS)->text()).rfind("FL'  ", 0), 0u);
+
+        auto* fc = d.controlAs<QLineEdit>(IDC_FORMULA_FC);
+        fc->setFocus();
+        fc->selectAll();
+        QTest::keyClicks(fc, QStringLiteral("FL+FR"));
+        testing::clickControl(d, IDOK);
+        EXPECT_EQ(state.formulaFL, sets[s].formulas[0]);
+        EXPECT_EQ(state.formulaFC, "FL+FR");
+        EXPECT_EQ(state.formulaSR, sets[s].formulas[5]);
+        EXPECT_EQ(state.soxPath, before.soxPath);
+        state = before;
+    }
+}
+
+TEST_F(EquationsDialog, CancelAfterASetButtonStoresNothing) {
+    CConfigDlg& d = open();
+    testing::clickControl(d, IDC_FORMULA_SET_FIRST + 1);
+    testing::clickControl(d, IDCANCEL);
+    expectUnchanged();
 }
 
 }  // namespace

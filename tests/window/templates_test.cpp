@@ -289,6 +289,10 @@ TEST(Templates, EquationsDialog134) {
                                {1063, Kind::Edit, "", 318, 118, 36, 14},
                                {S, Kind::Text, "Dialnorm dB", 275, 139, 42, 8},
                                {1064, Kind::Edit, "", 318, 136, 36, 14},
+                               {1066, Kind::Text, "Operands", 291, 98, 48, 8},
+                               {S, Kind::Text, "Formula set", 7, 203, 40, 8},
+                               {1090, Kind::Button, "Classic", 48, 200, 45, 14},
+                               {1091, Kind::Button, "Separation", 97, 200, 50, 14},
                            });
     expectFrame(dialog, "Wexlo Equations", 362, 221);
     EXPECT_EQ(dialog.menuBar(), nullptr);
