@@ -165,10 +165,17 @@ void FormulaPath(const std::string& formula) {
     Require(static_cast<float>(OperatorTokens(form.polish)) == form.operatorCount);
     Require(wexlo::formulaNeedsFiles(formula) == wexlo::anyOperationNeedsFiles(form.polish));
     const wexlo::EvaluationPlan& plan = plans.front();
+    if (form.operatorCount == 0.0f) {
+        // Nothing is evaluated: the channel file is a copy of the operand's file.
+        Require(formula + " " == form.polish);
+        wexlo::WindowFields fields;
+        fields.inputFL = fields.inputFR = fields.outputPath = "x";
+        Require(wexlo::operandFile(formula, fields).has_value());
+        return;
+    }
     Require(!Failed(plan));
     Require(static_cast<float>(plan.operations.size()) == form.operatorCount);
-    Require(plan.remaining.size() == 1 && plan.remaining.front().path.has_value());
-    if (!plan.operations.empty()) Require(*plan.remaining.front().path == plan.operations.back().output);
+    Require(plan.remaining.size() == 1 && plan.remaining.front().path == plan.operations.back().output);
 }
 
 }  // namespace

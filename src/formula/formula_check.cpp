@@ -153,6 +153,17 @@ std::string stackProblem(const std::string& polish, float operatorCount) {
     return {};
 }
 
+// Without an operator the run evaluates nothing: it copies the file of a
+// lone operand written bare ("FL"), looked up as written, and makes no
+// channel file for anything else ("(FL)", "()").
+std::string loneOperandProblem(const std::string& formula, const std::string& polish) {
+    if (formula + " " != polish) return "A formula without an operator is one operand alone, as in FL";
+    WindowFields fields;
+    fields.inputFL = fields.inputFR = fields.outputPath = "x";
+    if (!operandFile(formula, fields)) return namesNothing(formula);
+    return {};
+}
+
 }  // namespace
 
 FormulaCheck checkFormula(const std::string& formula) {
@@ -165,6 +176,7 @@ FormulaCheck checkFormula(const std::string& formula) {
     check.problem = parenthesisProblem(formula);
     if (check.problem.empty()) check.problem = characterProblem(formula);
     if (check.problem.empty()) check.problem = stackProblem(check.polish, form.operatorCount);
+    if (check.problem.empty() && check.operatorCount == 0) check.problem = loneOperandProblem(formula, check.polish);
     return check;
 }
 
