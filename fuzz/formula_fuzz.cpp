@@ -175,6 +175,11 @@ void FormulaPath(const std::string& formula) {
     }
     Require(!Failed(plan));
     Require(static_cast<float>(plan.operations.size()) == form.operatorCount);
+    // What is no file is a number: a factor, a time, or the cut-off SoX is handed.
+    for (const wexlo::PlannedOperation& operation : plan.operations) {
+        if (operation.info->right == wexlo::OperandKind::File) continue;
+        Require(!operation.right.result && wexlo::startsNumber(operation.right.text[0]));
+    }
     Require(plan.remaining.size() == 1 && plan.remaining.front().path == plan.operations.back().output);
 }
 

@@ -136,7 +136,8 @@ std::string stackProblem(const std::string& polish, float operatorCount) {
             case PlanStep::Kind::LogLine: return namesNothing(step.operand);
             case PlanStep::Kind::Operation: {
                 const PlannedOperation& operation = plan.operations[step.operation];
-                if (operation.info->right == OperandKind::Number && !startsNumber(operation.right.text[0])) {
+                // A low-pass hands its operand to SoX as the cut-off, which must be a number too.
+                if (operation.info->right != OperandKind::File && !startsNumber(operation.right.text[0])) {
                     return std::string("The operator ") + operation.info->symbol + " needs a number after it, not \"" +
                            quotes.of(operation.right) + "\"";
                 }

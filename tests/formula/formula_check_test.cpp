@@ -55,6 +55,8 @@ const BadCase kBad[] = {
     {"LeadingMinus", "-FL", "The operator - has nothing to work on"},
     {"TrailingOperator", "FL+", "The operator + has nothing to work on"},
     {"VolumeByAName", "FL*FR", "The operator * needs a number after it, not \"FR\""},
+    {"LowPassByAName", "FL~FR", "The operator ~ needs a number after it, not \"FR\""},
+    {"LowPassByAResult", "FL~(FR+FL)", "The operator ~ needs a number after it, not \"FR+FL\""},
     {"BlankAfterOperator", "FL+ FR", "Unexpected blank at position 4: operators are + - * ~ ^ @ &"},
     {"LeadingBlank", " FL", "Unexpected blank at position 1: operators are + - * ~ ^ @ &"},
     {"OtherCharacterAfterOperator", "FL+#FR", "Unexpected \"#\" at position 4: operators are + - * ~ ^ @ &"},
