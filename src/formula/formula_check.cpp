@@ -116,17 +116,22 @@ private:
     std::vector<std::string> texts_;
 };
 
-// Reads the plan the run would carry out, with names instead of files.
-std::string stackProblem(const std::string& polish, int operatorCount) {
-    // Any non-empty path will do: only whether a name stands for a file matters.
+// A run context in which every name that stands for a file has one: any
+// non-empty path will do, as only whether a name stands for a file matters.
+struct NamesOnly {
+    NamesOnly() { fields.inputFL = fields.inputFR = fields.outputPath = "x"; }
     ProjectState state;
     WindowFields fields;
-    fields.inputFL = fields.inputFR = fields.outputPath = "x";
     NoLog log;
     Silent silent;
     NoCommands commands;
     const RunContext context{state, fields, log, silent, commands};
-    const EvaluationPlan plan = planFormula(context, polish, operatorCount, "", nullptr, kNoMemoryBudget);
+};
+
+// Reads the plan the run would carry out, with names instead of files.
+std::string stackProblem(const std::string& polish, int operatorCount) {
+    const NamesOnly names;
+    const EvaluationPlan plan = planFormula(names.context, polish, operatorCount, "", nullptr, kNoMemoryBudget);
     Quotes quotes(plan);
     for (const PlanStep& step : plan.steps) {
         switch (step.kind) {
@@ -136,7 +141,8 @@ std::string stackProblem(const std::string& polish, int operatorCount) {
             case PlanStep::Kind::LogLine: return namesNothing(step.operand);
             case PlanStep::Kind::Operation: {
                 const PlannedOperation& operation = plan.operations[step.operation];
-                if (operation.info->right == OperandKind::Number && !startsNumber(operation.right.text[0])) {
+                // A low-pass hands its operand to SoX as the cut-off, which must be a number too.
+                if (operation.info->right != OperandKind::File && !startsNumber(operation.right.text[0])) {
                     return std::string("The operator ") + operation.info->symbol + " needs a number after it, not \"" +
                            quotes.of(operation.right) + "\"";
                 }
@@ -153,6 +159,15 @@ std::string stackProblem(const std::string& polish, int operatorCount) {
     return {};
 }
 
+// Without an operator the run evaluates nothing: it copies the file of a
+// lone operand written bare ("FL"), looked up as written, and makes no
+// channel file for anything else ("(FL)", "()").
+std::string loneOperandProblem(const std::string& formula, const std::string& polish) {
+    if (formula + " " != polish) return "A formula without an operator is one operand alone, as in FL";
+    if (!operandFile(formula, NamesOnly().context)) return namesNothing(formula);
+    return {};
+}
+
 }  // namespace
 
 FormulaCheck checkFormula(const std::string& formula) {
@@ -165,6 +180,7 @@ FormulaCheck checkFormula(const std::string& formula) {
     check.problem = parenthesisProblem(formula);
     if (check.problem.empty()) check.problem = characterProblem(formula);
     if (check.problem.empty()) check.problem = stackProblem(check.polish, form.operatorCount);
+    if (check.problem.empty() && check.operatorCount == 0) check.problem = loneOperandProblem(formula, check.polish);
     return check;
 }
 

@@ -63,6 +63,8 @@ const BadCase kBad[] = {
     {"LeadingMinus", "-FL", "The operator - has nothing to work on"},
     {"TrailingOperator", "FL+", "The operator + has nothing to work on"},
     {"VolumeByAName", "FL*FR", "The operator * needs a number after it, not \"FR\""},
+    {"LowPassByAName", "FL~FR", "The operator ~ needs a number after it, not \"FR\""},
+    {"LowPassByAResult", "FL~(FR+FL)", "The operator ~ needs a number after it, not \"FR+FL\""},
     {"BlankAfterOperator", "FL+ FR", "Unexpected blank at position 4: operators are + - * ~ ^ @ &"},
     {"LeadingBlank", " FL", "Unexpected blank at position 1: operators are + - * ~ ^ @ &"},
     {"OtherCharacterAfterOperator", "FL+#FR", "Unexpected \"#\" at position 4: operators are + - * ~ ^ @ &"},
@@ -73,6 +75,10 @@ const BadCase kBad[] = {
     {"StreamIsNoPrimedName", "CE'+FL",
      "\"CE'\" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO)"},
     {"TwoOperandsNoOperator", "FL(FR)", "\"FL\" and \"FR\" have no operator between them"},
+    // Without an operator the run copies a bare operand and makes nothing of anything else.
+    {"LoneOperandInParentheses", "(FL)", "A formula without an operator is one operand alone, as in FL"},
+    {"EmptyParentheses", "()", "A formula without an operator is one operand alone, as in FL"},
+    {"BlankAfterALoneOperand", "FL ", "\"FL \" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO)"},
     // The evaluation would read these numbers only in part, and the run would succeed with them.
     {"CommaInAFactor", "FL*0,5",
      "The number \"0,5\" at position 4 is not read whole: write decimals with a full stop, as in 0.5"},
