@@ -78,7 +78,8 @@ const BadCase kBad[] = {
     // Without an operator the run copies a bare operand and makes nothing of anything else.
     {"LoneOperandInParentheses", "(FL)", "A formula without an operator is one operand alone, as in FL"},
     {"EmptyParentheses", "()", "A formula without an operator is one operand alone, as in FL"},
-    {"BlankAfterALoneOperand", "FL ", "\"FL \" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO)"},
+    {"BlankAfterALoneOperand", "FL ",
+     "\"FL \" names nothing (the names are FL, FR, FL', FR', FC', LFE', SL', SR', CE, DL, DR, AL, AR, LO)"},
     // The evaluation would read these numbers only in part, and the run would succeed with them.
     {"CommaInAFactor", "FL*0,5",
      "The number \"0,5\" at position 4 is not read whole: write decimals with a full stop, as in 0.5"},
