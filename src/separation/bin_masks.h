@@ -1,32 +1,89 @@
 #pragma once
 // The per-bin decision of the separation: from smoothed short-time auto- and
-// cross-spectra of the two channels, how much of each channel's bin is direct
-// sound, and how much of the direct sound is the centre.
+// cross-spectra of the two channels, the direct part of each channel's bin and
+// the share of the direct sound that is the centre.
 //
-// Model (primary-ambient, per bin): L = P + A_L, R = a P + A_R, with A_L and A_R
-// uncorrelated with each other and with P, and of equal power. Its covariance is
-// sP * v v^T + sA * I, so the ambient power sA is the smaller eigenvalue of
-//     [ rLL   |rLR| ]
-//     [ |rLR|  rRR  ]
-// and the direct power in each channel is r - sA. The masks are the Wiener
-// gains of the direct parts; the centre takes the part that both channels share
-// in phase (the smaller of the two direct amplitudes).
+// Model (primary-ambient, per bin): x = [L, R] = u P + [A_L, A_R], with the
+// ambience uncorrelated between the channels and with P, and of equal power sA
+// in both. Its covariance R = [[a, c], [c*, b]] (a = rLL, b = rRR, c = rLR) is
+// then sP u u^H + sA I: the ambient power is the smaller eigenvalue
+//     l2 = (a + b) / 2 - D,   D = sqrt(((a - b) / 2)^2 + |c|^2),
+// the direct power sP = l1 - l2 = 2 D, and u the principal eigenvector, whose
+// projector is
+//     u u^H = [[l1 - b, c], [c*, l1 - a]] / (2 D).
+// The direct part is the principal component with a gain g of the ratio
+// q = sP / sA:  [DL', DR'] = g u u^H x.  A projection (g = 1) puts a dominant
+// source wholly into the direct part and keeps the energy, as the two parts
+// are orthogonal; a Wiener gain q / (1 + q) would leave (1 - g) of every source
+// in the ambience and lose 2 g (1 - g) of the bin's energy. So
+//     g = q^2 / (q^2 + k),  k = 0.1:
+// a projection wherever the direct sound is not well below the ambience, and
+// little direct sound where the bin is ambience alone, so that uncorrelated
+// input stays uncorrelated instead of turning into a phantom source.
+//
+// The centre: a direct part panned with gains (cos t, sin t) shares
+// min(cos t, sin t) in both channels; the centre takes that, weighted by how
+// far the cross-spectrum agrees in phase (a primary out of phase between the
+// channels is no centre).
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
 
 namespace wexlo::separation {
 
 struct BinStatistics {
-    double leftPower = 0;   // rLL
-    double rightPower = 0;  // rRR
-    double crossReal = 0;   // Re rLR
-    double crossImag = 0;   // Im rLR
+    float leftPower = 0;   // rLL
+    float rightPower = 0;  // rRR
+    float crossReal = 0;   // Re rLR
+    float crossImag = 0;   // Im rLR
 };
 
+// The direct parts of a bin: DL' = leftGain L + cross R, DR' = conj(cross) L +
+// rightGain R; the centre is centre (DL' + DR') / 2.
 struct BinMasks {
-    float directLeft = 0;   // gain on the left bin that gives its direct sound
-    float directRight = 0;  // the same for the right
-    float centre = 0;       // share of the mean of the two direct parts that is centre
+    float leftGain = 0;
+    float rightGain = 0;
+    std::complex<float> cross = 0;
+    float centre = 0;
 };
 
-BinMasks MasksOf(const BinStatistics& s);
+// The weight k of the ambience in the direct gain g = q^2 / (q^2 + k).
+inline constexpr float kAmbienceWeight = 0.1f;
+
+inline BinMasks MasksOf(const BinStatistics& s) {
+    BinMasks m;
+    const float a = s.leftPower;
+    const float b = s.rightPower;
+    // Below this a bin holds nothing worth deciding about.
+    constexpr float kSilent = 1e-30f;
+    if (!(a + b > kSilent)) return m;
+    const float crossSquared = s.crossReal * s.crossReal + s.crossImag * s.crossImag;
+    const float half = 0.5f * (a - b);
+    const float d = std::sqrt(half * half + crossSquared);
+    if (!(d > 1e-7f * (a + b))) return m;  // no direction: all ambience
+    const float mean = 0.5f * (a + b);
+    const float ambient = std::max(mean - d, 0.0f);
+    const float major = mean + d;
+    // g = q^2 / (q^2 + k) with q = 2 d / ambient, written without the division.
+    const float direct2 = 4.0f * d * d;
+    const float g = direct2 / (direct2 + kAmbienceWeight * ambient * ambient);
+    const float scale = g / (2.0f * d);
+    m.leftGain = scale * std::max(major - b, 0.0f);
+    m.rightGain = scale * std::max(major - a, 0.0f);
+    m.cross = {scale * s.crossReal, scale * s.crossImag};
+
+    const float cross = std::sqrt(crossSquared);
+    if (cross > 0 && s.crossReal > 0) {
+        // cos^2 t and sin^2 t of the principal direction.
+        const float c2 = std::clamp((major - b) / (2.0f * d), 0.0f, 1.0f);
+        const float s2 = 1.0f - c2;
+        const float c = std::sqrt(c2), sn = std::sqrt(s2);
+        const float shared = 2.0f * std::min(c, sn) / (c + sn);
+        const float inPhase = s.crossReal / cross;
+        m.centre = std::clamp(shared * inPhase, 0.0f, 1.0f);
+    }
+    return m;
+}
 
 }  // namespace wexlo::separation

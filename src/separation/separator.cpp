@@ -27,8 +27,12 @@ std::size_t frameSizeFor(std::uint32_t sampleRate) {
     return size;
 }
 
-constexpr std::size_t kOverlap = 2;        // frames over each sample: the hop is the frame over this
-constexpr double kSmoothingSeconds = 0.1;  // time constant of the spectra
+constexpr std::size_t kOverlap = 2;  // frames over each sample: the hop is the frame over this
+// Time constant of the spectra. Long enough that the coherence of ambience is
+// not overestimated (it would be taken for direct sound) and that the masks do
+// not flutter, which is heard as musical noise; short enough to follow a mix.
+constexpr double kSmoothingSeconds = 0.3;
+constexpr std::size_t kSpread = 6;         // bins each side of the triangle over frequency (about 140 Hz)
 constexpr double kLowPassHz = 100.0;       // the low band's gain is one half here
 constexpr double kLowTransitionHz = 40.0;  // raised-cosine width around it: none from 120 Hz on
 
@@ -66,12 +70,12 @@ Separator::Separator(std::uint32_t sampleRate)
     : frameSize_(frameSizeFor(sampleRate)),
       hop_(frameSize_ / kOverlap),
       bins_(frameSize_ / 2 + 1),
-      smoothing_(
-          std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
+      smoothing_(static_cast<float>(
+          std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u))))),
       window_(frameSize_),
       lowGain_(bins_),
+      spread_(kSpread),
       filled_(frameSize_ - frameSize_ / kOverlap),
-      statistics_(bins_ * 4, 0.0),
       framePosition_(-static_cast<std::int64_t>(frameSize_ - frameSize_ / kOverlap)),
       fft_(std::make_unique<Fft>(frameSize_)) {
     for (std::size_t i = 0; i < frameSize_; ++i) {
@@ -88,6 +92,9 @@ Separator::Separator(std::uint32_t sampleRate)
     // sample then already has all its overlapping frames behind it.
     for (auto& channel : input_) channel.assign(frameSize_, 0.0f);
     for (auto& sum : sums_) sum.assign(frameSize_, 0.0f);
+    for (auto& s : statistics_) s.assign(bins_ + 2 * spread_, 0.0f);
+    for (auto& s : smoothed_) s.assign(bins_, 0.0f);
+    for (auto& s : outSpectra_) s.assign(bins_, 0.0f);
 }
 
 Separator::~Separator() = default;
@@ -131,66 +138,77 @@ void Separator::ProcessFrame() {
         // A sample that is not a number (a float file can hold one) is silence
         // to the analysis: in the smoothed spectra it would stay for good. It
         // still reaches the ambience, which is formed from the input itself.
+        const float* in = input_[c].data();
         for (std::size_t i = 0; i < frameSize_; ++i) {
-            const float v = input_[c][i] * window_[i];
+            const float v = in[i] * window_[i];
             fft.time[i] = std::isfinite(v) ? v : 0.0f;
         }
         fftwf_execute_dft_r2c(fft.forward, fft.time, fft.spectra[c]);
     }
-    const fftwf_complex* l = fft.spectra[0];
-    const fftwf_complex* r = fft.spectra[1];
+    const auto* l = reinterpret_cast<const std::complex<float>*>(fft.spectra[0]);
+    const auto* r = reinterpret_cast<const std::complex<float>*>(fft.spectra[1]);
 
     // Spectra smoothed over time, per bin.
-    const double keep = smoothing_;
-    const double take = 1.0 - smoothing_;
+    const float keep = smoothing_;
+    const float take = 1.0f - smoothing_;
+    const std::size_t spread = spread_;
+    float* sLL = statistics_[0].data() + spread;
+    float* sRR = statistics_[1].data() + spread;
+    float* sRe = statistics_[2].data() + spread;
+    float* sIm = statistics_[3].data() + spread;
+    bool overflow = false;
     for (std::size_t k = 0; k < bins_; ++k) {
-        const double lr = l[k][0], li = l[k][1], rr = r[k][0], ri = r[k][1];
-        double* s = &statistics_[k * 4];
-        s[0] = keep * s[0] + take * (lr * lr + li * li);
-        s[1] = keep * s[1] + take * (rr * rr + ri * ri);
-        s[2] = keep * s[2] + take * (lr * rr + li * ri);  // Re(L conj R)
-        s[3] = keep * s[3] + take * (li * rr - lr * ri);  // Im(L conj R)
-        // Samples near the float limit overflow the transform; what they left
-        // in the spectra is forgotten, or it would stay for good.
-        if (!std::isfinite(s[0] + s[1] + s[2] + s[3])) std::fill_n(s, 4, 0.0);
+        const float lr = l[k].real(), li = l[k].imag(), rr = r[k].real(), ri = r[k].imag();
+        sLL[k] = keep * sLL[k] + take * (lr * lr + li * li);
+        sRR[k] = keep * sRR[k] + take * (rr * rr + ri * ri);
+        sRe[k] = keep * sRe[k] + take * (lr * rr + li * ri);  // Re(L conj R)
+        sIm[k] = keep * sIm[k] + take * (li * rr - lr * ri);  // Im(L conj R)
+        overflow |= !std::isfinite(sLL[k] + sRR[k] + sRe[k] + sIm[k]);
+    }
+    // Samples near the float limit overflow the transform; what they left
+    // in the spectra is forgotten, or it would stay for good.
+    if (overflow) {
+        for (std::size_t k = 0; k < bins_; ++k) {
+            if (!std::isfinite(sLL[k] + sRR[k] + sRe[k] + sIm[k])) sLL[k] = sRR[k] = sRe[k] = sIm[k] = 0.0f;
+        }
     }
 
-    // Masks from the spectra smoothed over frequency as well (a triangle seven bins wide,
-    // cut at the ends), and the four spectra to resynthesise.
-    static constexpr std::array<double, 7> kWeights = {1, 2, 3, 4, 3, 2, 1};
-    std::array<std::vector<std::complex<float>>, 4> spectra;
-    for (auto& spectrum : spectra) spectrum.resize(bins_);
-    for (std::size_t k = 0; k < bins_; ++k) {
-        BinStatistics sum;
-        for (std::size_t j = 0; j < kWeights.size(); ++j) {
-            const auto bin = static_cast<std::ptrdiff_t>(k + j) - static_cast<std::ptrdiff_t>(kWeights.size() / 2);
-            if (bin < 0 || bin >= static_cast<std::ptrdiff_t>(bins_)) continue;
-            const double* s = &statistics_[static_cast<std::size_t>(bin) * 4];
-            sum.leftPower += kWeights[j] * s[0];
-            sum.rightPower += kWeights[j] * s[1];
-            sum.crossReal += kWeights[j] * s[2];
-            sum.crossImag += kWeights[j] * s[3];
+    // Over frequency: a triangle of weights, cut at the ends (the masks are
+    // ratios of the four, so a common scale does not matter). statistics_
+    // carry spread_ bins of zeros on each side.
+    for (std::size_t q = 0; q < 4; ++q) {
+        const float* in = statistics_[q].data() + spread;
+        float* out = smoothed_[q].data();
+        const auto middle = static_cast<float>(spread + 1);
+        for (std::size_t k = 0; k < bins_; ++k) out[k] = middle * in[k];
+        for (std::size_t j = 1; j <= spread; ++j) {
+            const auto w = static_cast<float>(spread + 1 - j);
+            const float* below = in - j;
+            const float* above = in + j;
+            for (std::size_t k = 0; k < bins_; ++k) out[k] += w * (below[k] + above[k]);
         }
-        const BinMasks masks = MasksOf(sum);
-        const std::complex<float> left(l[k][0], l[k][1]);
-        const std::complex<float> right(r[k][0], r[k][1]);
-        const std::complex<float> directLeft = masks.directLeft * left;
-        const std::complex<float> directRight = masks.directRight * right;
-        spectra[0][k] = directLeft;
-        spectra[1][k] = directRight;
-        spectra[2][k] = masks.centre * 0.5f * (directLeft + directRight);
-        spectra[3][k] = lowGain_[k] * (left + right);
+    }
+
+    std::complex<float>* directLeft = outSpectra_[0].data();
+    std::complex<float>* directRight = outSpectra_[1].data();
+    std::complex<float>* centre = outSpectra_[2].data();
+    std::complex<float>* low = outSpectra_[3].data();
+    for (std::size_t k = 0; k < bins_; ++k) {
+        const BinMasks m = MasksOf({smoothed_[0][k], smoothed_[1][k], smoothed_[2][k], smoothed_[3][k]});
+        const std::complex<float> dl = m.leftGain * l[k] + m.cross * r[k];
+        const std::complex<float> dr = std::conj(m.cross) * l[k] + m.rightGain * r[k];
+        directLeft[k] = dl;
+        directRight[k] = dr;
+        centre[k] = (0.5f * m.centre) * (dl + dr);
+        low[k] = lowGain_[k] * (l[k] + r[k]);
     }
 
     // Resynthesis: inverse transform, synthesis window, overlap-add. The two
     // windows multiply to a Hann window, whose copies a hop apart sum to
     // kOverlap / 2; FFTW's inverse leaves a factor of the frame size.
     const float scale = 2.0f / (static_cast<float>(kOverlap) * static_cast<float>(frameSize_));
-    for (std::size_t o = 0; o < spectra.size(); ++o) {
-        for (std::size_t k = 0; k < bins_; ++k) {
-            fft.out[k][0] = spectra[o][k].real();
-            fft.out[k][1] = spectra[o][k].imag();
-        }
+    for (std::size_t o = 0; o < outSpectra_.size(); ++o) {
+        std::copy_n(reinterpret_cast<const float*>(outSpectra_[o].data()), 2 * bins_, &fft.out[0][0]);
         fftwf_execute_dft_c2r(fft.inverse, fft.out, fft.time);
         float* sum = sums_[o].data();
         for (std::size_t i = 0; i < frameSize_; ++i) sum[i] += fft.time[i] * (window_[i] * scale);
