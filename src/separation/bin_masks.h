@@ -51,38 +51,40 @@ struct BinMasks {
 // The weight k of the ambience in the direct gain g = q^2 / (q^2 + k).
 inline constexpr float kAmbienceWeight = 0.1f;
 
+// Written without branches, so that a loop over the bins runs in vector registers.
 inline BinMasks MasksOf(const BinStatistics& s) {
-    BinMasks m;
     const float a = s.leftPower;
     const float b = s.rightPower;
-    // Below this a bin holds nothing worth deciding about.
-    constexpr float kSilent = 1e-30f;
-    if (!(a + b > kSilent)) return m;
     const float crossSquared = s.crossReal * s.crossReal + s.crossImag * s.crossImag;
     const float half = 0.5f * (a - b);
     const float d = std::sqrt(half * half + crossSquared);
-    if (!(d > 1e-7f * (a + b))) return m;  // no direction: all ambience
     const float mean = 0.5f * (a + b);
     const float ambient = std::max(mean - d, 0.0f);
     const float major = mean + d;
-    // g = q^2 / (q^2 + k) with q = 2 d / ambient, written without the division.
-    const float direct2 = 4.0f * d * d;
+    // A bin that holds nothing worth deciding about (below about -300 dB), or
+    // that has no direction, is all ambience.
+    constexpr float kSilent = 1e-30f;
+    const bool decided = (a + b > kSilent) & (d > 1e-7f * (a + b));
+    const float twoDirect = 2.0f * d;
+    const float twoD = decided ? twoDirect : 1.0f;
+    // g = q^2 / (q^2 + k) with q = 2 d / ambient, written without dividing by the ambience.
+    const float direct2 = twoD * twoD;
     const float g = direct2 / (direct2 + kAmbienceWeight * ambient * ambient);
-    const float scale = g / (2.0f * d);
+    const float ratio = g / twoD;
+    const float scale = decided ? ratio : 0.0f;
+    BinMasks m;
     m.leftGain = scale * std::max(major - b, 0.0f);
     m.rightGain = scale * std::max(major - a, 0.0f);
     m.cross = {scale * s.crossReal, scale * s.crossImag};
 
-    const float cross = std::sqrt(crossSquared);
-    if (cross > 0 && s.crossReal > 0) {
-        // cos^2 t and sin^2 t of the principal direction.
-        const float c2 = std::clamp((major - b) / (2.0f * d), 0.0f, 1.0f);
-        const float s2 = 1.0f - c2;
-        const float c = std::sqrt(c2), sn = std::sqrt(s2);
-        const float shared = 2.0f * std::min(c, sn) / (c + sn);
-        const float inPhase = s.crossReal / cross;
-        m.centre = std::clamp(shared * inPhase, 0.0f, 1.0f);
-    }
+    // cos^2 t and sin^2 t of the principal direction; cos t + sin t >= 1.
+    const float c2 = std::min(std::max((major - b) / twoD, 0.0f), 1.0f);
+    const float c = std::sqrt(c2);
+    const float sn = std::sqrt(1.0f - c2);
+    const float shared = 2.0f * std::min(c, sn) / (c + sn);
+    const float inPhase = s.crossReal / std::max(std::sqrt(crossSquared), kSilent);
+    const float centre = std::min(std::max(shared * inPhase, 0.0f), 1.0f);
+    m.centre = decided & (s.crossReal > 0) ? centre : 0.0f;
     return m;
 }
 

@@ -68,6 +68,7 @@ private:
     std::array<std::vector<float>, 4> sums_;        // overlap-add: direct L, direct R, centre, low band
     std::array<std::vector<float>, 4> statistics_;  // per bin, smoothed over time: rLL, rRR, Re rLR, Im rLR
     std::array<std::vector<float>, 4> smoothed_;    // the same smoothed over frequency as well
+    std::array<std::vector<float>, 5> masks_;       // per bin: gain L, gain R, cross (re, im), centre share
     std::array<std::vector<std::complex<float>>, 4> outSpectra_;  // direct L, direct R, centre, low band
     std::int64_t framePosition_;                                  // input sample at the start of the current frame
     std::uint64_t pushed_ = 0;
