@@ -13,18 +13,24 @@
 //     u u^H = [[l1 - b, c], [c*, l1 - a]] / (2 D).
 // The direct part is the principal component with a gain g of the ratio
 // q = sP / sA:  [DL', DR'] = g u u^H x.  A projection (g = 1) puts a dominant
-// source wholly into the direct part and keeps the energy, as the two parts
-// are orthogonal; a Wiener gain q / (1 + q) would leave (1 - g) of every source
-// in the ambience and lose 2 g (1 - g) of the bin's energy. So
-//     g = q^2 / (q^2 + k),  k = 0.1:
-// a projection wherever the direct sound is not well below the ambience, and
-// little direct sound where the bin is ambience alone, so that uncorrelated
-// input stays uncorrelated instead of turning into a phantom source.
+// source wholly into the direct part, and g = 0 leaves the whole bin to the
+// ambience; either keeps the energy, as the two parts are then orthogonal. A
+// Wiener gain q / (1 + q) would leave (1 - g) of every source in the ambience
+// and lose 2 g (1 - g) of the bin's energy. So a steep gain,
+//     g = q^8 / (q^8 + 1),
+// is a projection from q = 1.5 on (g > 0.96), leaves a bin with q below 0.67
+// to the ambience (g < 0.04), and loses energy only in between; uncorrelated
+// input stays uncorrelated instead of turning into a phantom source. Over
+// the smoothed spectra the decision changes slowly, so the steep gain does
+// not flutter.
 //
 // The centre: a direct part panned with gains (cos t, sin t) shares
 // min(cos t, sin t) in both channels; the centre takes that, weighted by how
 // far the cross-spectrum agrees in phase (a primary out of phase between the
-// channels is no centre).
+// channels is no centre). Placed on three speakers (the centre at +3 dB), a
+// source panned between the middle and a side keeps 1 - 2 sin t (cos t - sin t)
+// of its energy (-2.3 dB halfway to a side): the price of parts that add up
+// to each channel without any of them in antiphase.
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +54,6 @@ struct BinMasks {
     float centre = 0;
 };
 
-// The weight k of the ambience in the direct gain g = q^2 / (q^2 + k).
-inline constexpr float kAmbienceWeight = 0.1f;
-
 // Written without branches, so that a loop over the bins runs in vector registers.
 inline BinMasks MasksOf(const BinStatistics& s) {
     const float a = s.leftPower;
@@ -67,9 +70,11 @@ inline BinMasks MasksOf(const BinStatistics& s) {
     const bool decided = (a + b > kSilent) & (d > 1e-7f * (a + b));
     const float twoDirect = 2.0f * d;
     const float twoD = decided ? twoDirect : 1.0f;
-    // g = q^2 / (q^2 + k) with q = 2 d / ambient, written without dividing by the ambience.
-    const float direct2 = twoD * twoD;
-    const float g = direct2 / (direct2 + kAmbienceWeight * ambient * ambient);
+    // g = 1 / (1 + r^4) with r = 1 / q^2 = ambient^2 / (2 d)^2; an r that
+    // overflows gives g = 0.
+    const float r = ambient * ambient / (twoD * twoD);
+    const float r2 = r * r;
+    const float g = 1.0f / (1.0f + r2 * r2);
     const float ratio = g / twoD;
     const float scale = decided ? ratio : 0.0f;
     BinMasks m;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "signals.h"
 
@@ -113,6 +114,86 @@ TEST(Separator, PartlyPannedSourceSharesOnlyWithTheCentre) {
     EXPECT_LE(decibels(energy(s[kDirectRight]) / input), -40.0);
     EXPECT_GT(energy(s[kCentre]) / input, 0.05);
     EXPECT_GT(energy(s[kDirectLeft]) / input, 0.3);
+}
+
+// Sum of squares of the part of y that follows x with one gain.
+double explainedBy(const std::vector<float>& y, const std::vector<float>& x) {
+    double xy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) xy += static_cast<double>(x[i]) * y[i];
+    return xy * xy / energy(x);
+}
+
+// A noise source panned with the constant-power law (position -1 hard left,
+// 0 centre, 1 hard right).
+Mix panned(const std::vector<float>& source, double position) {
+    const double angle = (position + 1.0) * std::numbers::pi / 4.0;
+    Mix mix{source, source};
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        mix.left[i] = static_cast<float>(std::cos(angle)) * source[i];
+        mix.right[i] = static_cast<float>(std::sin(angle)) * source[i];
+    }
+    return mix;
+}
+
+TEST(Separator, PannedSourceOverAmbienceKeepsItsDirectSoundOutOfTheAmbience) {
+    // Ambience 10 dB below the source: a mask that scales each channel by its
+    // share of direct power would leave about a tenth of the source's energy
+    // in the ambience; the projection on the principal direction leaves none
+    // to speak of.
+    const std::size_t count = 4 * kRate;
+    const auto source = noise(count, 21);
+    for (double position : {-1.0, -0.6, -0.3, 0.0, 0.4, 1.0}) {
+        SCOPED_TRACE(position);
+        Mix mix = panned(source, position);
+        const auto ambienceL = noise(count, 22, 0.25f * 0.316f);
+        const auto ambienceR = noise(count, 23, 0.25f * 0.316f);
+        for (std::size_t i = 0; i < count; ++i) {
+            mix.left[i] += ambienceL[i];
+            mix.right[i] += ambienceR[i];
+        }
+        const Streams s = separate(mix.left, mix.right, kRate);
+        const double inAmbience = explainedBy(s[kAmbienceLeft], source) + explainedBy(s[kAmbienceRight], source);
+        EXPECT_LE(decibels(inAmbience / energy(source)), -25.0);
+        // And the ambience is still found: AL and AR hold (mixed between
+        // them) at least the part of it that lies off the source's direction.
+        EXPECT_GT((energy(s[kAmbienceLeft]) + energy(s[kAmbienceRight])) / (energy(ambienceL) + energy(ambienceR)),
+                  0.4);
+    }
+}
+
+TEST(Separator, PartsPlacedOnFiveSpeakersKeepTheLevelOfTheirSource) {
+    // DL, DR, CE from one speaker at +3 dB, AL and AR: the same energy as
+    // the two inputs, where each bin is a source that the centre takes whole
+    // or not at all, ambience, or one of them well above the other. (A
+    // source between the middle and a side loses some: see bin_masks.h.)
+    const std::size_t count = 4 * kRate;
+    const auto voice = noise(count, 31);
+    const auto guitar = noise(count, 32);
+    struct Case {
+        const char* name;
+        double voice, guitar, ambience;  // levels
+    } cases[] = {
+        {"centre", 1, 0, 0},
+        {"hard left", 0, 1, 0},
+        {"ambience", 0, 0, 1},
+        {"centre over ambience 15 dB down", 1, 0, 0.18},
+        {"hard left over ambience 15 dB down", 0, 1, 0.18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ambienceL = noise(count, 33, static_cast<float>(0.25 * c.ambience));
+        const auto ambienceR = noise(count, 34, static_cast<float>(0.25 * c.ambience));
+        std::vector<float> left(count), right(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float centre = static_cast<float>(c.voice * std::sqrt(0.5)) * voice[i];
+            left[i] = centre + static_cast<float>(c.guitar) * guitar[i] + ambienceL[i];
+            right[i] = centre + ambienceR[i];
+        }
+        const Streams s = separate(left, right, kRate);
+        const double parts = energy(s[kDirectLeft]) + energy(s[kDirectRight]) + 2.0 * energy(s[kCentre]) +
+                             energy(s[kAmbienceLeft]) + energy(s[kAmbienceRight]);
+        EXPECT_NEAR(decibels(parts / (energy(left) + energy(right))), 0.0, 0.5);
+    }
 }
 
 TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
