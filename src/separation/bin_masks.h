@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace wexlo::separation {
 
@@ -56,40 +57,52 @@ struct BinMasks {
 
 // Written without branches, so that a loop over the bins runs in vector registers.
 inline BinMasks MasksOf(const BinStatistics& s) {
-    const float a = s.leftPower;
-    const float b = s.rightPower;
-    const float crossSquared = s.crossReal * s.crossReal + s.crossImag * s.crossImag;
+    // The masks are ratios: the statistics are taken relative to a + b, so
+    // that |c|^2 cannot overflow whatever the level. A bin that holds nothing
+    // worth deciding about (below about -300 dB), or more than a float can,
+    // is all ambience.
+    constexpr float kSilent = 1e-30f;
+    const float total = s.leftPower + s.rightPower;
+    const bool usable = (total > kSilent) & (total <= std::numeric_limits<float>::max());
+    const float inverse = 1.0f / (usable ? total : 1.0f);
+    const float a = s.leftPower * inverse;
+    const float b = s.rightPower * inverse;
+    const float re = s.crossReal * inverse;
+    const float im = s.crossImag * inverse;
+
+    const float crossSquared = re * re + im * im;
     const float half = 0.5f * (a - b);
     const float d = std::sqrt(half * half + crossSquared);
-    const float mean = 0.5f * (a + b);
-    const float ambient = std::max(mean - d, 0.0f);
-    const float major = mean + d;
-    // A bin that holds nothing worth deciding about (below about -300 dB), or
-    // that has no direction, is all ambience.
-    constexpr float kSilent = 1e-30f;
-    const bool decided = (a + b > kSilent) & (d > 1e-7f * (a + b));
+    const float ambient = std::max(0.5f - d, 0.0f);  // (a + b) / 2 - d
+    const float major = 0.5f + d;
+    // A bin without direction is all ambience too.
+    const bool decided = usable & (d > 1e-7f);
     const float twoDirect = 2.0f * d;
     const float twoD = decided ? twoDirect : 1.0f;
-    // g = 1 / (1 + r^4) with r = 1 / q^2 = ambient^2 / (2 d)^2; an r that
-    // overflows gives g = 0.
+    // g = 1 / (1 + r^4) with r = 1 / q^2 = ambient^2 / (2 d)^2.
     const float r = ambient * ambient / (twoD * twoD);
     const float r2 = r * r;
     const float g = 1.0f / (1.0f + r2 * r2);
-    const float ratio = g / twoD;
-    const float scale = decided ? ratio : 0.0f;
+    const float scale = g / twoD;
+    // Every mask is chosen at the end: an unusable bin may have left a value
+    // that is not a number on the way.
+    const float leftGain = scale * std::max(major - b, 0.0f);
+    const float rightGain = scale * std::max(major - a, 0.0f);
+    const float crossReal = scale * re;
+    const float crossImag = scale * im;
     BinMasks m;
-    m.leftGain = scale * std::max(major - b, 0.0f);
-    m.rightGain = scale * std::max(major - a, 0.0f);
-    m.cross = {scale * s.crossReal, scale * s.crossImag};
+    m.leftGain = decided ? leftGain : 0.0f;
+    m.rightGain = decided ? rightGain : 0.0f;
+    m.cross = {decided ? crossReal : 0.0f, decided ? crossImag : 0.0f};
 
     // cos^2 t and sin^2 t of the principal direction; cos t + sin t >= 1.
     const float c2 = std::min(std::max((major - b) / twoD, 0.0f), 1.0f);
     const float c = std::sqrt(c2);
     const float sn = std::sqrt(1.0f - c2);
     const float shared = 2.0f * std::min(c, sn) / (c + sn);
-    const float inPhase = s.crossReal / std::max(std::sqrt(crossSquared), kSilent);
+    const float inPhase = re / std::max(std::sqrt(crossSquared), kSilent);
     const float centre = std::min(std::max(shared * inPhase, 0.0f), 1.0f);
-    m.centre = decided & (s.crossReal > 0) ? centre : 0.0f;
+    m.centre = decided & (re > 0) ? centre : 0.0f;
     return m;
 }
 

@@ -214,6 +214,27 @@ TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
     }
 }
 
+TEST(Separator, LevelScalesEveryStreamAndChangesNoDecision) {
+    // A power of two scales every sample exactly, so the streams must come
+    // out scaled by the same power, bit for bit: the decision is a matter of
+    // ratios, at 300 dB up as at 240 dB down.
+    const Mix mix = busyMix(kRate, kRate);
+    const Streams reference = separate(mix.left, mix.right, kRate);
+    for (int exponent : {-40, -20, 20, 50}) {
+        SCOPED_TRACE(exponent);
+        const float factor = std::ldexp(1.0f, exponent);
+        std::vector<float> left(mix.left), right(mix.right);
+        for (auto& v : left) v *= factor;
+        for (auto& v : right) v *= factor;
+        const Streams s = separate(left, right, kRate);
+        for (std::size_t k = 0; k < kStreamCount; ++k) {
+            std::vector<float> expected(reference[k]);
+            for (auto& v : expected) v *= factor;
+            EXPECT_EQ(s[k], expected) << kStreamNames[k];
+        }
+    }
+}
+
 TEST(Separator, SampleThatIsNotANumberStaysInItsOwnSample) {
     const std::size_t count = 3 * kRate;
     const std::size_t at = kRate / 2;
