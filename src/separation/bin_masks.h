@@ -25,12 +25,18 @@
 // not flutter.
 //
 // The centre: a direct part panned with gains (cos t, sin t) shares
-// min(cos t, sin t) in both channels; the centre takes that, weighted by how
-// far the cross-spectrum agrees in phase (a primary out of phase between the
-// channels is no centre). Placed on three speakers (the centre at +3 dB), a
-// source panned between the middle and a side keeps 1 - 2 sin t (cos t - sin t)
-// of its energy (-2.3 dB halfway to a side): the price of parts that add up
-// to each channel without any of them in antiphase.
+// min(cos t, sin t) in both channels. Placed on three speakers (the centre at
+// +3 dB) that part alone would keep 1 - 2 sin t (cos t - sin t) of the source's
+// energy (-1.3 dB at a fifth of the way to a side); the centre with the whole
+// mid (cos t + sin t) / 2 keeps all of it but leaves the far side a copy in
+// antiphase. Near the middle the centre takes
+//     s = min + b |cos t - sin t| / 2,   b = (1 - (x / 0.75)^2)^2 for |x| < 0.75,
+// of the panning index x = cos^2 t - sin^2 t (Avendano & Jot: a soft window
+// of the index), and min alone further out. The antiphase copy stays below
+// -22 dB of its source, and the energy within 0.5 dB out to x = 0.3 (a fifth
+// of the way to a side); a source halfway to a side (x = 0.71) still keeps
+// only -2.3 dB. All of it is weighted by how far the cross-spectrum agrees in phase (a primary
+// out of phase between the channels is no centre).
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +60,10 @@ struct BinMasks {
     std::complex<float> cross = 0;
     float centre = 0;
 };
+
+// Half-width of the window over the panning index in which the centre takes
+// more than the shared part.
+inline constexpr float kCentreWindow = 0.75f;
 
 // Written without branches, so that a loop over the bins runs in vector registers.
 inline BinMasks MasksOf(const BinStatistics& s) {
@@ -99,7 +109,9 @@ inline BinMasks MasksOf(const BinStatistics& s) {
     const float c2 = std::min(std::max((major - b) / twoD, 0.0f), 1.0f);
     const float c = std::sqrt(c2);
     const float sn = std::sqrt(1.0f - c2);
-    const float shared = 2.0f * std::min(c, sn) / (c + sn);
+    const float x = (c2 - (1.0f - c2)) * (1.0f / kCentreWindow);
+    const float near = std::max(1.0f - x * x, 0.0f);
+    const float shared = (2.0f * std::min(c, sn) + near * near * std::fabs(c - sn)) / (c + sn);
     const float inPhase = re / std::max(std::sqrt(crossSquared), kSilent);
     const float centre = std::min(std::max(shared * inPhase, 0.0f), 1.0f);
     m.centre = decided & (re > 0) ? centre : 0.0f;

@@ -163,31 +163,32 @@ TEST(Separator, PannedSourceOverAmbienceKeepsItsDirectSoundOutOfTheAmbience) {
 
 TEST(Separator, PartsPlacedOnFiveSpeakersKeepTheLevelOfTheirSource) {
     // DL, DR, CE from one speaker at +3 dB, AL and AR: the same energy as
-    // the two inputs, where each bin is a source that the centre takes whole
-    // or not at all, ambience, or one of them well above the other. (A
-    // source between the middle and a side loses some: see bin_masks.h.)
+    // the two inputs, for sources in the middle, near it and at a side,
+    // ambience, and a source well above ambience. (A source halfway to a
+    // side loses some: see bin_masks.h.)
     const std::size_t count = 4 * kRate;
-    const auto voice = noise(count, 31);
-    const auto guitar = noise(count, 32);
+    const auto source = noise(count, 31);
     struct Case {
         const char* name;
-        double voice, guitar, ambience;  // levels
+        double level, position, ambience;  // source level and pan position, ambience level
     } cases[] = {
         {"centre", 1, 0, 0},
-        {"hard left", 0, 1, 0},
+        {"a fifth of the way right", 1, 0.2, 0},
+        {"a tenth of the way left", 1, -0.1, 0},
+        {"hard left", 1, -1, 0},
         {"ambience", 0, 0, 1},
         {"centre over ambience 15 dB down", 1, 0, 0.18},
-        {"hard left over ambience 15 dB down", 0, 1, 0.18},
+        {"hard left over ambience 15 dB down", 1, -1, 0.18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Mix direct = panned(source, c.position);
         const auto ambienceL = noise(count, 33, static_cast<float>(0.25 * c.ambience));
         const auto ambienceR = noise(count, 34, static_cast<float>(0.25 * c.ambience));
         std::vector<float> left(count), right(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const float centre = static_cast<float>(c.voice * std::sqrt(0.5)) * voice[i];
-            left[i] = centre + static_cast<float>(c.guitar) * guitar[i] + ambienceL[i];
-            right[i] = centre + ambienceR[i];
+            left[i] = static_cast<float>(c.level) * direct.left[i] + ambienceL[i];
+            right[i] = static_cast<float>(c.level) * direct.right[i] + ambienceR[i];
         }
         const Streams s = separate(left, right, kRate);
         const double parts = energy(s[kDirectLeft]) + energy(s[kDirectRight]) + 2.0 * energy(s[kCentre]) +
