@@ -122,4 +122,24 @@ TestSignal music() {
                                {"room", true, ambience(kCount, 9, 0.05f)}});
 }
 
+TestSignal bassAndTreble() {
+    // Bass notes of 41 to 98 Hz with their second harmonic; hiss above 2 kHz
+    // from noise less its one-pole low-pass.
+    const double notes[] = {41.2, 55.0, 73.42, 98.0};
+    std::vector<float> bass(kCount);
+    double phase = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        phase += 2.0 * std::numbers::pi * notes[(i / (kRate / 2)) % 4] / kRate;
+        bass[i] = static_cast<float>(0.3 * std::sin(phase) + 0.05 * std::sin(2 * phase));
+    }
+    auto treble = gaussian(kCount, 10, 0.15f);
+    const double pole = std::exp(-2.0 * std::numbers::pi * 2000.0 / kRate);
+    double low = 0;
+    for (auto& v : treble) {
+        low = pole * low + (1 - pole) * v;
+        v = static_cast<float>(v - low);
+    }
+    return fromStems("bass and treble", {{"bass", false, pan(bass, 0)}, {"treble", false, pan(treble, 0.5)}});
+}
+
 }  // namespace wexlo::bench

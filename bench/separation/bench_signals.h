@@ -39,5 +39,8 @@ TestSignal pannedSource(double position);
 TestSignal uncorrelatedAmbience();
 TestSignal mix();
 TestSignal music();
+// A bass below 100 Hz in the centre and treble above 2 kHz panned right: what
+// the low band keeps and drops.
+TestSignal bassAndTreble();
 
 }  // namespace wexlo::bench

@@ -10,6 +10,7 @@
 // the runner knows the operands, this program applies the set itself: single
 // operands, a scale, and a delay that keeps the length, as "^" does.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,31 @@ int main(int argc, char** argv) {
             r->values[c] = fixed(db(shareAbove(musicSets[c][LFE], 120.0, kRate)));
     }
     {
+        const TestSignal split = bassAndTreble();
+        const auto splitSets = over(split);
+        Row* r = row("LFE energy above 120 Hz, bass and treble (dB)", "-inf", "<= -30");
+        for (std::size_t c = 0; c < splitSets.size(); ++c)
+            r->values[c] = fixed(db(shareAbove(splitSets[c][LFE], 120.0, kRate)));
+        // The streams of the same signal, as files: the parts must add up to
+        // each input in every sample (the others have no such parts).
+        const auto files = separate(dir, (dir / "in_L.wav").string(), (dir / "in_R.wav").string());
+        std::array<std::vector<float>, separation::kStreamCount> s;
+        for (std::size_t k = 0; k < separation::kStreamCount; ++k) s[k] = read(files.outputs[k])[0];
+        double worst = 0;
+        for (std::size_t i = 0; i < split.mix.left.size(); ++i) {
+            const double left = static_cast<double>(s[separation::kDirectLeft][i]) + s[separation::kCentre][i] +
+                                s[separation::kAmbienceLeft][i];
+            const double right = static_cast<double>(s[separation::kDirectRight][i]) + s[separation::kCentre][i] +
+                                 s[separation::kAmbienceRight][i];
+            worst = std::max({worst, std::fabs(left - split.mix.left[i]), std::fabs(right - split.mix.right[i])});
+        }
+        Row* identity = row("bass and treble: largest |FL - (DL+CE+AL)|, |FR - (DR+CE+AR)|", "0", "float rounding");
+        for (auto& v : identity->values) v = "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1e", worst);
+        identity->values[1] = text;
+    }
+    {
         Row* r = row("BS.1770 loudness of the set minus the source, mix / music (LU)", "0", "within +-0.5");
         const double mixSource = loudness(mixed.mix, kRate);
         const double musicSource = loudness(song.mix, kRate);
@@ -293,41 +319,55 @@ int main(int argc, char** argv) {
     // FFmpeg's filter on the same stereo file, and the default run.
     if (minutes > 0) {
         const std::size_t count = static_cast<std::size_t>(minutes) * 60 * kRate;
-        const Stereo pair = [&] {
-            Stereo s = ambience(count, 21, 0.1f);
-            const auto voice = pan(modulatedNoise(count, 22), 0.0);
-            for (std::size_t i = 0; i < count; ++i) {
-                s.left[i] += voice.left[i];
-                s.right[i] += voice.right[i];
-            }
-            return s;
-        }();
         const std::string in = (dir / "long.wav").string();
         const std::string left = (dir / "long_L.wav").string();
         const std::string right = (dir / "long_R.wav").string();
-        write(in, {&pair.left, &pair.right}, 16);
-        write(left, {&pair.left}, 16);
-        write(right, {&pair.right}, 16);
+        {
+            const Stereo pair = [&] {
+                Stereo s = ambience(count, 21, 0.1f);
+                const auto voice = pan(modulatedNoise(count, 22), 0.0);
+                for (std::size_t i = 0; i < count; ++i) {
+                    s.left[i] += voice.left[i];
+                    s.right[i] += voice.right[i];
+                }
+                return s;
+            }();
+            write(in, {&pair.left, &pair.right}, 16);
+            write(left, {&pair.left}, 16);
+            write(right, {&pair.right}, 16);
+        }  // the signal leaves memory before the timing
         auto seconds = [](const std::function<void()>& f) {
+            // Dirty pages of the files written before are flushed first, so
+            // that no contender waits for the writeback of another's files.
+            ::sync();
             const auto start = std::chrono::steady_clock::now();
             f();
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        const double separation = seconds([&] { separate(dir, left, right); });
-        const double classic = seconds([&] {
-            run(std::string(WEXLO_RUN) + " -q -s " + quoted(in) + " -o " + quoted((dir / "long_out.wav").string()) +
-                " >/dev/null");
-        });
-        std::printf("time of a %d-minute 48 kHz stereo file: separation analysis %.2f s, default run %.2f s", minutes,
-                    separation, classic);
-        if (haveFfmpeg()) {
-            const double ffmpeg = seconds([&] {
-                run("ffmpeg -nostdin -v error -y -i " + quoted(in) + " -af surround -c:a pcm_s16le " +
-                    quoted((dir / "long_ffmpeg.wav").string()));
-            });
-            std::printf(", FFmpeg surround %.2f s; separation / FFmpeg = %.2f (goal <= 0.25)", ffmpeg,
-                        separation / ffmpeg);
+        // Each contender twice, taking turns, and the faster time of each:
+        // the first run of the machine's memory or of a program pays for
+        // pages that the later ones find ready.
+        const bool ffmpeg = haveFfmpeg();
+        double separation = 1e300, classic = 1e300, surround = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            separation = std::min(separation, seconds([&] { separate(dir, left, right); }));
+            classic = std::min(classic, seconds([&] {
+                                   run(std::string(WEXLO_RUN) + " -q -s " + quoted(in) + " -o " +
+                                       quoted((dir / "long_out.wav").string()) + " >/dev/null");
+                               }));
+            if (ffmpeg)
+                surround =
+                    std::min(surround, seconds([&] {
+                                 run("ffmpeg -nostdin -v error -y -i " + quoted(in) + " -af surround -c:a pcm_s16le " +
+                                     quoted((dir / "long_ffmpeg.wav").string()));
+                             }));
         }
+        std::printf(
+            "time of a %d-minute 48 kHz stereo file (best of 2): separation analysis %.2f s, default run %.2f s",
+            minutes, separation, classic);
+        if (ffmpeg)
+            std::printf(", FFmpeg surround %.2f s; separation / FFmpeg = %.2f (goal <= 0.25)", surround,
+                        separation / surround);
         std::printf("\n\n");
     }
 

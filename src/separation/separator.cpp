@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -27,10 +28,82 @@ std::size_t frameSizeFor(std::uint32_t sampleRate) {
     return size;
 }
 
-constexpr std::size_t kOverlap = 2;        // frames over each sample: the hop is the frame over this
-constexpr double kSmoothingSeconds = 0.1;  // time constant of the spectra
+constexpr std::size_t kOverlap = 2;  // frames over each sample: the hop is the frame over this
+// Time constant of the spectra. Long enough that the coherence of ambience is
+// not overestimated (it would be taken for direct sound) and that the masks do
+// not flutter, which is heard as musical noise; short enough to follow a mix.
+constexpr double kSmoothingSeconds = 0.3;
+constexpr std::size_t kSpread = 6;         // bins each side of the triangle over frequency (about 140 Hz)
 constexpr double kLowPassHz = 100.0;       // the low band's gain is one half here
 constexpr double kLowTransitionHz = 40.0;  // raised-cosine width around it: none from 120 Hz on
+
+// One pole per bin over the auto- and cross-spectra of the frame's bins l and
+// r (interleaved real and imaginary parts). True when a sum is no longer finite.
+bool smoothOverTime(const float* __restrict l, const float* __restrict r, float keep, float* __restrict sLL,
+                    float* __restrict sRR, float* __restrict sRe, float* __restrict sIm, std::size_t bins) {
+    const float take = 1.0f - keep;
+    int overflow = 0;
+    for (std::size_t k = 0; k < bins; ++k) {
+        const float lr = l[2 * k], li = l[2 * k + 1], rr = r[2 * k], ri = r[2 * k + 1];
+        sLL[k] = keep * sLL[k] + take * (lr * lr + li * li);
+        sRR[k] = keep * sRR[k] + take * (rr * rr + ri * ri);
+        sRe[k] = keep * sRe[k] + take * (lr * rr + li * ri);  // Re(L conj R)
+        sIm[k] = keep * sIm[k] + take * (li * rr - lr * ri);  // Im(L conj R)
+        const float all = sLL[k] + sRR[k] + sRe[k] + sIm[k];
+        overflow |= static_cast<int>(!(std::fabs(all) <= std::numeric_limits<float>::max()));
+    }
+    return overflow != 0;
+}
+
+// A triangle of weights kSpread + 1 - |j| over the bins, cut at the ends (the
+// masks are ratios of the four spectra, so a common scale does not matter);
+// in has kSpread readable values before and after its bins.
+void smoothOverFrequency(const float* __restrict in, float* __restrict out, std::size_t bins) {
+    for (std::size_t k = 0; k < bins; ++k) {
+        float sum = static_cast<float>(kSpread + 1) * in[k];
+        for (std::size_t j = 1; j <= kSpread; ++j) sum += static_cast<float>(kSpread + 1 - j) * (in[k - j] + in[k + j]);
+        out[k] = sum;
+    }
+}
+
+// The kernels of a frame, over arrays that never overlap (so the loops run in
+// vector registers without checks of their addresses).
+void masksOfBins(const float* __restrict a, const float* __restrict b, const float* __restrict re,
+                 const float* __restrict im, float* __restrict leftGain, float* __restrict rightGain,
+                 float* __restrict crossReal, float* __restrict crossImag, float* __restrict centre, std::size_t bins) {
+    for (std::size_t k = 0; k < bins; ++k) {
+        const BinMasks m = MasksOf({a[k], b[k], re[k], im[k]});
+        leftGain[k] = m.leftGain;
+        rightGain[k] = m.rightGain;
+        crossReal[k] = m.cross.real();
+        crossImag[k] = m.cross.imag();
+        centre[k] = 0.5f * m.centre;
+    }
+}
+
+// DL' = gL L + x R, DR' = conj(x) L + gR R, the centre c (DL' + DR'), the low
+// band w (L + R); spectra as interleaved real and imaginary parts.
+void applyMasks(const float* __restrict l, const float* __restrict r, const float* __restrict leftGain,
+                const float* __restrict rightGain, const float* __restrict crossReal, const float* __restrict crossImag,
+                const float* __restrict centreShare, const float* __restrict lowGain, float* __restrict directLeft,
+                float* __restrict directRight, float* __restrict centre, float* __restrict low, std::size_t bins) {
+    for (std::size_t k = 0; k < bins; ++k) {
+        const float lr = l[2 * k], li = l[2 * k + 1], rr = r[2 * k], ri = r[2 * k + 1];
+        const float xr = crossReal[k], xi = crossImag[k];
+        const float dlr = leftGain[k] * lr + (xr * rr - xi * ri);
+        const float dli = leftGain[k] * li + (xr * ri + xi * rr);
+        const float drr = rightGain[k] * rr + (xr * lr + xi * li);
+        const float dri = rightGain[k] * ri + (xr * li - xi * lr);
+        directLeft[2 * k] = dlr;
+        directLeft[2 * k + 1] = dli;
+        directRight[2 * k] = drr;
+        directRight[2 * k + 1] = dri;
+        centre[2 * k] = centreShare[k] * (dlr + drr);
+        centre[2 * k + 1] = centreShare[k] * (dli + dri);
+        low[2 * k] = lowGain[k] * (lr + rr);
+        low[2 * k + 1] = lowGain[k] * (li + ri);
+    }
+}
 
 }  // namespace
 
@@ -66,12 +139,11 @@ Separator::Separator(std::uint32_t sampleRate)
     : frameSize_(frameSizeFor(sampleRate)),
       hop_(frameSize_ / kOverlap),
       bins_(frameSize_ / 2 + 1),
-      smoothing_(
-          std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u)))),
+      smoothing_(static_cast<float>(
+          std::exp(-static_cast<double>(frameSize_ / kOverlap) / (kSmoothingSeconds * std::max(sampleRate, 1u))))),
       window_(frameSize_),
       lowGain_(bins_),
       filled_(frameSize_ - frameSize_ / kOverlap),
-      statistics_(bins_ * 4, 0.0),
       framePosition_(-static_cast<std::int64_t>(frameSize_ - frameSize_ / kOverlap)),
       fft_(std::make_unique<Fft>(frameSize_)) {
     for (std::size_t i = 0; i < frameSize_; ++i) {
@@ -88,6 +160,10 @@ Separator::Separator(std::uint32_t sampleRate)
     // sample then already has all its overlapping frames behind it.
     for (auto& channel : input_) channel.assign(frameSize_, 0.0f);
     for (auto& sum : sums_) sum.assign(frameSize_, 0.0f);
+    for (auto& s : statistics_) s.assign(bins_ + 2 * kSpread, 0.0f);
+    for (auto& s : smoothed_) s.assign(bins_, 0.0f);
+    for (auto& s : outSpectra_) s.assign(bins_, 0.0f);
+    for (auto& s : masks_) s.assign(bins_, 0.0f);
 }
 
 Separator::~Separator() = default;
@@ -131,66 +207,43 @@ void Separator::ProcessFrame() {
         // A sample that is not a number (a float file can hold one) is silence
         // to the analysis: in the smoothed spectra it would stay for good. It
         // still reaches the ambience, which is formed from the input itself.
+        const float* in = input_[c].data();
         for (std::size_t i = 0; i < frameSize_; ++i) {
-            const float v = input_[c][i] * window_[i];
+            const float v = in[i] * window_[i];
             fft.time[i] = std::isfinite(v) ? v : 0.0f;
         }
         fftwf_execute_dft_r2c(fft.forward, fft.time, fft.spectra[c]);
     }
-    const fftwf_complex* l = fft.spectra[0];
-    const fftwf_complex* r = fft.spectra[1];
+    const float* l = &fft.spectra[0][0][0];
+    const float* r = &fft.spectra[1][0][0];
 
-    // Spectra smoothed over time, per bin.
-    const double keep = smoothing_;
-    const double take = 1.0 - smoothing_;
-    for (std::size_t k = 0; k < bins_; ++k) {
-        const double lr = l[k][0], li = l[k][1], rr = r[k][0], ri = r[k][1];
-        double* s = &statistics_[k * 4];
-        s[0] = keep * s[0] + take * (lr * lr + li * li);
-        s[1] = keep * s[1] + take * (rr * rr + ri * ri);
-        s[2] = keep * s[2] + take * (lr * rr + li * ri);  // Re(L conj R)
-        s[3] = keep * s[3] + take * (li * rr - lr * ri);  // Im(L conj R)
+    // Spectra smoothed over time, then over frequency. statistics_ carry
+    // kSpread bins of zeros on each side.
+    float* s[4];
+    for (std::size_t q = 0; q < 4; ++q) s[q] = statistics_[q].data() + kSpread;
+    if (smoothOverTime(l, r, smoothing_, s[0], s[1], s[2], s[3], bins_)) {
         // Samples near the float limit overflow the transform; what they left
         // in the spectra is forgotten, or it would stay for good.
-        if (!std::isfinite(s[0] + s[1] + s[2] + s[3])) std::fill_n(s, 4, 0.0);
-    }
-
-    // Masks from the spectra smoothed over frequency as well (a triangle seven bins wide,
-    // cut at the ends), and the four spectra to resynthesise.
-    static constexpr std::array<double, 7> kWeights = {1, 2, 3, 4, 3, 2, 1};
-    std::array<std::vector<std::complex<float>>, 4> spectra;
-    for (auto& spectrum : spectra) spectrum.resize(bins_);
-    for (std::size_t k = 0; k < bins_; ++k) {
-        BinStatistics sum;
-        for (std::size_t j = 0; j < kWeights.size(); ++j) {
-            const auto bin = static_cast<std::ptrdiff_t>(k + j) - static_cast<std::ptrdiff_t>(kWeights.size() / 2);
-            if (bin < 0 || bin >= static_cast<std::ptrdiff_t>(bins_)) continue;
-            const double* s = &statistics_[static_cast<std::size_t>(bin) * 4];
-            sum.leftPower += kWeights[j] * s[0];
-            sum.rightPower += kWeights[j] * s[1];
-            sum.crossReal += kWeights[j] * s[2];
-            sum.crossImag += kWeights[j] * s[3];
+        for (std::size_t k = 0; k < bins_; ++k) {
+            if (!std::isfinite(s[0][k] + s[1][k] + s[2][k] + s[3][k])) s[0][k] = s[1][k] = s[2][k] = s[3][k] = 0.0f;
         }
-        const BinMasks masks = MasksOf(sum);
-        const std::complex<float> left(l[k][0], l[k][1]);
-        const std::complex<float> right(r[k][0], r[k][1]);
-        const std::complex<float> directLeft = masks.directLeft * left;
-        const std::complex<float> directRight = masks.directRight * right;
-        spectra[0][k] = directLeft;
-        spectra[1][k] = directRight;
-        spectra[2][k] = masks.centre * 0.5f * (directLeft + directRight);
-        spectra[3][k] = lowGain_[k] * (left + right);
     }
+    for (std::size_t q = 0; q < 4; ++q) smoothOverFrequency(s[q], smoothed_[q].data(), bins_);
+
+    // The masks of every bin first, in arrays: that loop has no branches.
+    masksOfBins(smoothed_[0].data(), smoothed_[1].data(), smoothed_[2].data(), smoothed_[3].data(), masks_[0].data(),
+                masks_[1].data(), masks_[2].data(), masks_[3].data(), masks_[4].data(), bins_);
+    std::array<float*, 4> out;
+    for (std::size_t o = 0; o < out.size(); ++o) out[o] = reinterpret_cast<float*>(outSpectra_[o].data());
+    applyMasks(&fft.spectra[0][0][0], &fft.spectra[1][0][0], masks_[0].data(), masks_[1].data(), masks_[2].data(),
+               masks_[3].data(), masks_[4].data(), lowGain_.data(), out[0], out[1], out[2], out[3], bins_);
 
     // Resynthesis: inverse transform, synthesis window, overlap-add. The two
     // windows multiply to a Hann window, whose copies a hop apart sum to
     // kOverlap / 2; FFTW's inverse leaves a factor of the frame size.
     const float scale = 2.0f / (static_cast<float>(kOverlap) * static_cast<float>(frameSize_));
-    for (std::size_t o = 0; o < spectra.size(); ++o) {
-        for (std::size_t k = 0; k < bins_; ++k) {
-            fft.out[k][0] = spectra[o][k].real();
-            fft.out[k][1] = spectra[o][k].imag();
-        }
+    for (std::size_t o = 0; o < outSpectra_.size(); ++o) {
+        std::copy_n(reinterpret_cast<const float*>(outSpectra_[o].data()), 2 * bins_, &fft.out[0][0]);
         fftwf_execute_dft_c2r(fft.inverse, fft.out, fft.time);
         float* sum = sums_[o].data();
         for (std::size_t i = 0; i < frameSize_; ++i) sum[i] += fft.time[i] * (window_[i] * scale);
@@ -202,16 +255,25 @@ void Separator::Emit(std::size_t count, Streams& out) {
     // positions are still at the start of input_.
     const std::size_t skip =
         framePosition_ < 0 ? std::min<std::size_t>(static_cast<std::size_t>(-framePosition_), count) : 0;
-    for (std::size_t i = skip; i < count; ++i) {
-        const float directLeft = sums_[0][i];
-        const float directRight = sums_[1][i];
-        const float centre = sums_[2][i];
-        out[kCentre].push_back(centre);
-        out[kDirectLeft].push_back(directLeft - centre);
-        out[kDirectRight].push_back(directRight - centre);
-        out[kAmbienceLeft].push_back(input_[0][i] - directLeft);
-        out[kAmbienceRight].push_back(input_[1][i] - directRight);
-        out[kLowBand].push_back(sums_[3][i]);
+    const std::size_t n = count > skip ? count - skip : 0;
+    std::array<float*, kStreamCount> to{};
+    for (std::size_t k = 0; k < kStreamCount; ++k) {
+        out[k].resize(out[k].size() + n);
+        to[k] = out[k].data() + out[k].size() - n;
+    }
+    const float* directLeft = sums_[0].data() + skip;
+    const float* directRight = sums_[1].data() + skip;
+    const float* centre = sums_[2].data() + skip;
+    const float* low = sums_[3].data() + skip;
+    const float* left = input_[0].data() + skip;
+    const float* right = input_[1].data() + skip;
+    for (std::size_t i = 0; i < n; ++i) {
+        to[kCentre][i] = centre[i];
+        to[kDirectLeft][i] = directLeft[i] - centre[i];
+        to[kDirectRight][i] = directRight[i] - centre[i];
+        to[kAmbienceLeft][i] = left[i] - directLeft[i];
+        to[kAmbienceRight][i] = right[i] - directRight[i];
+        to[kLowBand][i] = low[i];
     }
     // Move on by one hop.
     const auto hop = static_cast<std::ptrdiff_t>(hop_);

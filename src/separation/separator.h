@@ -13,11 +13,12 @@
 // A short-time Fourier analysis with square-root Hann windows at a half
 // frame hop (their products sum to one, so the resynthesis is exact);
 // per bin, the auto- and cross-spectra are smoothed over time (one pole) and
-// frequency (seven bins) before the masks of bin_masks.h are taken from them.
+// frequency (a triangle thirteen bins wide) before the masks of bin_masks.h are taken from them.
 // Memory is a few frames whatever the length; the output depends only on the
 // samples, never on how they were divided into calls of Push.
 
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,14 +59,18 @@ private:
     std::size_t frameSize_;
     std::size_t hop_;
     std::size_t bins_;
-    double smoothing_;                         // one-pole coefficient of the spectra per frame
-    std::vector<float> window_;                // square-root Hann, periodic
-    std::vector<float> lowGain_;               // per bin, of the low band
-    std::array<std::vector<float>, 2> input_;  // the current frame's samples
-    std::size_t filled_;                       // of input_, from its start
-    std::array<std::vector<float>, 4> sums_;   // overlap-add: direct L, direct R, centre, low band
-    std::vector<double> statistics_;           // per bin: rLL, rRR, Re rLR, Im rLR
-    std::int64_t framePosition_;               // input sample at the start of the current frame
+    float smoothing_;                               // one-pole coefficient of the spectra per frame
+    std::vector<float> window_;                     // square-root Hann, periodic
+    std::vector<float> lowGain_;                    // per bin, of the low band
+    std::size_t spread_;                            // bins each side of the smoothing over frequency
+    std::array<std::vector<float>, 2> input_;       // the current frame's samples
+    std::size_t filled_;                            // of input_, from its start
+    std::array<std::vector<float>, 4> sums_;        // overlap-add: direct L, direct R, centre, low band
+    std::array<std::vector<float>, 4> statistics_;  // per bin, smoothed over time: rLL, rRR, Re rLR, Im rLR
+    std::array<std::vector<float>, 4> smoothed_;    // the same smoothed over frequency as well
+    std::array<std::vector<float>, 5> masks_;       // per bin: gain L, gain R, cross (re, im), centre share
+    std::array<std::vector<std::complex<float>>, 4> outSpectra_;  // direct L, direct R, centre, low band
+    std::int64_t framePosition_;                                  // input sample at the start of the current frame
     std::uint64_t pushed_ = 0;
     bool finished_ = false;
     std::unique_ptr<Fft> fft_;

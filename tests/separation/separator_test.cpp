@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "signals.h"
 
@@ -115,6 +116,87 @@ TEST(Separator, PartlyPannedSourceSharesOnlyWithTheCentre) {
     EXPECT_GT(energy(s[kDirectLeft]) / input, 0.3);
 }
 
+// Sum of squares of the part of y that follows x with one gain.
+double explainedBy(const std::vector<float>& y, const std::vector<float>& x) {
+    double xy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) xy += static_cast<double>(x[i]) * y[i];
+    return xy * xy / energy(x);
+}
+
+// A noise source panned with the constant-power law (position -1 hard left,
+// 0 centre, 1 hard right).
+Mix panned(const std::vector<float>& source, double position) {
+    const double angle = (position + 1.0) * std::numbers::pi / 4.0;
+    Mix mix{source, source};
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        mix.left[i] = static_cast<float>(std::cos(angle)) * source[i];
+        mix.right[i] = static_cast<float>(std::sin(angle)) * source[i];
+    }
+    return mix;
+}
+
+TEST(Separator, PannedSourceOverAmbienceKeepsItsDirectSoundOutOfTheAmbience) {
+    // Ambience 10 dB below the source: a mask that scales each channel by its
+    // share of direct power would leave about a tenth of the source's energy
+    // in the ambience; the projection on the principal direction leaves none
+    // to speak of.
+    const std::size_t count = 4 * kRate;
+    const auto source = noise(count, 21);
+    for (double position : {-1.0, -0.6, -0.3, 0.0, 0.4, 1.0}) {
+        SCOPED_TRACE(position);
+        Mix mix = panned(source, position);
+        const auto ambienceL = noise(count, 22, 0.25f * 0.316f);
+        const auto ambienceR = noise(count, 23, 0.25f * 0.316f);
+        for (std::size_t i = 0; i < count; ++i) {
+            mix.left[i] += ambienceL[i];
+            mix.right[i] += ambienceR[i];
+        }
+        const Streams s = separate(mix.left, mix.right, kRate);
+        const double inAmbience = explainedBy(s[kAmbienceLeft], source) + explainedBy(s[kAmbienceRight], source);
+        EXPECT_LE(decibels(inAmbience / energy(source)), -25.0);
+        // And the ambience is still found: AL and AR hold (mixed between
+        // them) at least the part of it that lies off the source's direction.
+        EXPECT_GT((energy(s[kAmbienceLeft]) + energy(s[kAmbienceRight])) / (energy(ambienceL) + energy(ambienceR)),
+                  0.4);
+    }
+}
+
+TEST(Separator, PartsPlacedOnFiveSpeakersKeepTheLevelOfTheirSource) {
+    // DL, DR, CE from one speaker at +3 dB, AL and AR: the same energy as
+    // the two inputs, for sources in the middle, near it and at a side,
+    // ambience, and a source well above ambience. (A source halfway to a
+    // side loses some: see bin_masks.h.)
+    const std::size_t count = 4 * kRate;
+    const auto source = noise(count, 31);
+    struct Case {
+        const char* name;
+        double level, position, ambience;  // source level and pan position, ambience level
+    } cases[] = {
+        {"centre", 1, 0, 0},
+        {"a fifth of the way right", 1, 0.2, 0},
+        {"a tenth of the way left", 1, -0.1, 0},
+        {"hard left", 1, -1, 0},
+        {"ambience", 0, 0, 1},
+        {"centre over ambience 15 dB down", 1, 0, 0.18},
+        {"hard left over ambience 15 dB down", 1, -1, 0.18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mix direct = panned(source, c.position);
+        const auto ambienceL = noise(count, 33, static_cast<float>(0.25 * c.ambience));
+        const auto ambienceR = noise(count, 34, static_cast<float>(0.25 * c.ambience));
+        std::vector<float> left(count), right(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            left[i] = static_cast<float>(c.level) * direct.left[i] + ambienceL[i];
+            right[i] = static_cast<float>(c.level) * direct.right[i] + ambienceR[i];
+        }
+        const Streams s = separate(left, right, kRate);
+        const double parts = energy(s[kDirectLeft]) + energy(s[kDirectRight]) + 2.0 * energy(s[kCentre]) +
+                             energy(s[kAmbienceLeft]) + energy(s[kAmbienceRight]);
+        EXPECT_NEAR(decibels(parts / (energy(left) + energy(right))), 0.0, 0.5);
+    }
+}
+
 TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
     const std::size_t count = 2 * kRate;
     const std::size_t settled = kRate / 2;
@@ -130,6 +212,27 @@ TEST(Separator, LowBandKeepsTheBassAndDropsTheRest) {
         const double level = decibels(energy(s[kLowBand], settled) / (4.0 * energy(tone, settled)));
         EXPECT_GE(level, c.minDb);
         EXPECT_LE(level, c.maxDb);
+    }
+}
+
+TEST(Separator, LevelScalesEveryStreamAndChangesNoDecision) {
+    // A power of two scales every sample exactly, so the streams must come
+    // out scaled by the same power, bit for bit: the decision is a matter of
+    // ratios, at 300 dB up as at 240 dB down.
+    const Mix mix = busyMix(kRate, kRate);
+    const Streams reference = separate(mix.left, mix.right, kRate);
+    for (int exponent : {-40, -20, 20, 50}) {
+        SCOPED_TRACE(exponent);
+        const float factor = std::ldexp(1.0f, exponent);
+        std::vector<float> left(mix.left), right(mix.right);
+        for (auto& v : left) v *= factor;
+        for (auto& v : right) v *= factor;
+        const Streams s = separate(left, right, kRate);
+        for (std::size_t k = 0; k < kStreamCount; ++k) {
+            std::vector<float> expected(reference[k]);
+            for (auto& v : expected) v *= factor;
+            EXPECT_EQ(s[k], expected) << kStreamNames[k];
+        }
     }
 }
 
