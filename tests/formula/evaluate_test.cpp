@@ -19,13 +19,18 @@ TEST(FormulaNumbers, ReadLeadingDigitsWithOneFullStop) {
     for (const NumberCase& c : cases) EXPECT_EQ(parseFormulaNumber(c.text), c.value) << c.text;
 }
 
-TEST(OperandTable, NamesFilesExactlyAsWritten) {
+// A context outside a run: the operand table reads only its names.
+class OperandTable : public ::testing::Test {
+protected:
     ProjectState state;
     WindowFields fields;
     testing::RecordingLog log;
     testing::ScriptedMessages messages;
     testing::RecordingRunner runner;
     const RunContext context{state, fields, log, messages, runner};
+};
+
+TEST_F(OperandTable, NamesFilesExactlyAsWritten) {
     fields.inputFL = "/in/l.wav";
     fields.inputFR = "/in/r.wav";
     fields.outputPath = "/take.2/movie";
@@ -42,13 +47,7 @@ TEST(OperandTable, NamesFilesExactlyAsWritten) {
     }
 }
 
-TEST(OperandTable, EveryRowNamesAFileAndSaysWhatItIs) {
-    ProjectState state;
-    WindowFields fields;
-    testing::RecordingLog log;
-    testing::ScriptedMessages messages;
-    testing::RecordingRunner runner;
-    const RunContext context{state, fields, log, messages, runner};
+TEST_F(OperandTable, EveryRowNamesAFileAndSaysWhatItIs) {
     fields.inputFL = fields.inputFR = fields.outputPath = "x";
     std::string names;
     for (const OperandInfo& row : operandRows()) {
