@@ -1,14 +1,9 @@
-// The separation streams placed by the Separation set, against the default
-// formulas (run by wexlo-run itself) and FFmpeg's surround filter with its
-// defaults, on test signals of our own. Prints one table of measures.
+// The Separation set against the default formulas and FFmpeg's surround filter
+// with its defaults, on test signals of our own, each run as a user would:
+// both sets by wexlo-run itself, FFmpeg by its command line. Prints one table
+// of measures.
 //
 // usage: wexlo_separation_bench [--minutes N]   (N = 0 skips the timing)
-//
-// The Separation set is, in formulas: FL' = "DL", FR' = "DR", FC' = "CE*1.41",
-// LFE' = "LO", SL' = "AL^15", SR' = "AR^15". The centre is 3 dB up because it
-// was in both input channels and is now in one: so it keeps its energy. Until
-// the runner knows the operands, this program applies the set itself: single
-// operands, a scale, and a delay that keeps the length, as "^" does.
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +20,6 @@
 
 #include "bench_measures.h"
 #include "bench_signals.h"
-#include "separation/separation_files.h"
 #include "wav/wave_file.h"
 
 namespace wexlo::bench {
@@ -33,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The Separation set's surrounds are its ambience this much late ("AL^15").
 constexpr int kSurroundDelayMs = 15;
-constexpr float kCentreGain = 1.41f;
 
 void write(const std::string& path, const std::vector<const std::vector<float>*>& channels, std::uint16_t bits = 32) {
     WaveFile file;
@@ -62,52 +56,34 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// The default formulas, in the runner.
-Set51 classicSet(const fs::path& dir) {
-    const std::string in = (dir / "in.wav").string();
-    const std::string out = (dir / "classic.wav").string();
-    if (run(std::string(WEXLO_RUN) + " -q -s " + quoted(in) + " -o " + quoted(out) + " >/dev/null") != 0)
-        throw std::runtime_error("wexlo-run failed");
+// wexlo-run over a stereo file with the given options; its six channel files
+// are named after `out`.
+void runWexlo(const std::string& options, const std::string& in, const std::string& out) {
+    if (run(std::string(WEXLO_RUN) + " --no-config -q " + options + " -s " + quoted(in) + " -o " + quoted(out) +
+            " >/dev/null") != 0)
+        throw std::runtime_error("wexlo-run " + options + " failed on " + in);
+}
+
+const char* const kChannelNames[] = {"FL", "FR", "FC", "LFE", "SL", "SR"};
+
+// A set made by wexlo-run from dir/in.wav, its channels in the order of Channel.
+Set51 runSet(const fs::path& dir, const std::string& options, const std::string& name) {
+    runWexlo(options, (dir / "in.wav").string(), (dir / (name + ".wav")).string());
     Set51 set;
-    const char* names[] = {"FL", "FR", "FC", "LFE", "SL", "SR"};
-    for (std::size_t c = 0; c < 6; ++c)
-        set[c] = read((dir / ("classic_" + std::string(names[c]) + ".wav")).string())[0];
+    for (std::size_t c = 0; c < 6; ++c) set[c] = read((dir / (name + "_" + kChannelNames[c] + ".wav")).string())[0];
     return set;
 }
 
-separation::SeparationFiles separate(const fs::path& dir, const std::string& left, const std::string& right) {
-    separation::SeparationFiles files{left, right, {}};
-    for (std::size_t s = 0; s < separation::kStreamCount; ++s)
-        files.outputs[s] = (dir / (std::string("$") + separation::kStreamNames[s] + ".wav")).string();
-    const auto result = separation::WriteSeparation(files);
-    if (!result.ok) throw std::runtime_error(result.error);
-    return files;
-}
+Set51 classicSet(const fs::path& dir) { return runSet(dir, "", "classic"); }
 
-std::vector<float> delayedKeepingLength(const std::vector<float>& x, int milliseconds) {
-    const auto d = std::min<std::size_t>(x.size(), static_cast<std::size_t>(kRate) * milliseconds / 1000);
-    std::vector<float> y(x.size(), 0.0f);
-    std::copy(x.begin(), x.end() - static_cast<std::ptrdiff_t>(d), y.begin() + static_cast<std::ptrdiff_t>(d));
-    return y;
-}
+Set51 separationSet(const fs::path& dir) { return runSet(dir, "--preset separation", "separation"); }
 
-Set51 separationSet(const fs::path& dir, const TestSignal& signal) {
-    const std::string left = (dir / "in_L.wav").string();
-    const std::string right = (dir / "in_R.wav").string();
-    write(left, {&signal.mix.left});
-    write(right, {&signal.mix.right});
-    const auto files = separate(dir, left, right);
-    std::array<std::vector<float>, separation::kStreamCount> s;
-    for (std::size_t k = 0; k < separation::kStreamCount; ++k) s[k] = read(files.outputs[k])[0];
-    Set51 set;
-    set[FL] = s[separation::kDirectLeft];
-    set[FR] = s[separation::kDirectRight];
-    set[FC] = s[separation::kCentre];
-    for (auto& v : set[FC]) v *= kCentreGain;
-    set[LFE] = s[separation::kLowBand];
-    set[SL] = delayedKeepingLength(s[separation::kAmbienceLeft], kSurroundDelayMs);
-    set[SR] = delayedKeepingLength(s[separation::kAmbienceRight], kSurroundDelayMs);
-    return set;
+// The six separation streams themselves as channels, one lone operand each:
+// FL' = DL, FR' = DR, FC' = CE, LFE' = LO, SL' = AL, SR' = AR.
+Set51 streamsSet(const fs::path& dir) {
+    return runSet(dir,
+                  "--formula-fl DL --formula-fr DR --formula-fc CE --formula-lfe LO --formula-sl AL --formula-sr AR",
+                  "streams");
 }
 
 bool haveFfmpeg() { return run("command -v ffmpeg >/dev/null 2>&1") == 0; }
@@ -176,7 +152,7 @@ int main(int argc, char** argv) {
         // "^0.08" delays by 0.08 ms, rounded up to whole samples: 4 at 48 kHz.
         {"default set", [](const fs::path& d, const TestSignal&) { return classicSet(d); }, {0, 4}},
         {"Separation",
-         [](const fs::path& d, const TestSignal& s) { return separationSet(d, s); },
+         [](const fs::path& d, const TestSignal&) { return separationSet(d); },
          {0, static_cast<int>(kRate) * kSurroundDelayMs / 1000}},
     };
     if (haveFfmpeg())
@@ -287,17 +263,14 @@ int main(int argc, char** argv) {
         Row* r = row("LFE energy above 120 Hz, bass and treble (dB)", "-inf", "<= -30");
         for (std::size_t c = 0; c < splitSets.size(); ++c)
             r->values[c] = fixed(db(shareAbove(splitSets[c][LFE], 120.0, kRate)));
-        // The streams of the same signal, as files: the parts must add up to
-        // each input in every sample (the others have no such parts).
-        const auto files = separate(dir, (dir / "in_L.wav").string(), (dir / "in_R.wav").string());
-        std::array<std::vector<float>, separation::kStreamCount> s;
-        for (std::size_t k = 0; k < separation::kStreamCount; ++k) s[k] = read(files.outputs[k])[0];
+        // The streams of the same signal, each the lone operand of a channel:
+        // the parts must add up to each input in every sample (the others
+        // have no such parts).
+        const Set51 streams = streamsSet(dir);
         double worst = 0;
         for (std::size_t i = 0; i < split.mix.left.size(); ++i) {
-            const double left = static_cast<double>(s[separation::kDirectLeft][i]) + s[separation::kCentre][i] +
-                                s[separation::kAmbienceLeft][i];
-            const double right = static_cast<double>(s[separation::kDirectRight][i]) + s[separation::kCentre][i] +
-                                 s[separation::kAmbienceRight][i];
+            const double left = static_cast<double>(streams[FL][i]) + streams[FC][i] + streams[SL][i];
+            const double right = static_cast<double>(streams[FR][i]) + streams[FC][i] + streams[SR][i];
             worst = std::max({worst, std::fabs(left - split.mix.left[i]), std::fabs(right - split.mix.right[i])});
         }
         Row* identity = row("bass and treble: largest |FL - (DL+CE+AL)|, |FR - (DR+CE+AR)|", "0", "float rounding");
@@ -315,13 +288,11 @@ int main(int argc, char** argv) {
                            fixed(loudness(musicSets[c], kRate) - musicSource);
     }
 
-    // Time of a long file: the separation's analysis and six files, against
-    // FFmpeg's filter on the same stereo file, and the default run.
+    // Time of a long file: the whole Separation-set run, against FFmpeg's
+    // filter on the same stereo file, and the default run.
     if (minutes > 0) {
         const std::size_t count = static_cast<std::size_t>(minutes) * 60 * kRate;
         const std::string in = (dir / "long.wav").string();
-        const std::string left = (dir / "long_L.wav").string();
-        const std::string right = (dir / "long_R.wav").string();
         {
             const Stereo pair = [&] {
                 Stereo s = ambience(count, 21, 0.1f);
@@ -333,8 +304,6 @@ int main(int argc, char** argv) {
                 return s;
             }();
             write(in, {&pair.left, &pair.right}, 16);
-            write(left, {&pair.left}, 16);
-            write(right, {&pair.right}, 16);
         }  // the signal leaves memory before the timing
         auto seconds = [](const std::function<void()>& f) {
             // Dirty pages of the files written before are flushed first, so
@@ -350,25 +319,24 @@ int main(int argc, char** argv) {
         const bool ffmpeg = haveFfmpeg();
         double separation = 1e300, classic = 1e300, surround = 1e300;
         for (int round = 0; round < 2; ++round) {
-            separation = std::min(separation, seconds([&] { separate(dir, left, right); }));
-            classic = std::min(classic, seconds([&] {
-                                   run(std::string(WEXLO_RUN) + " -q -s " + quoted(in) + " -o " +
-                                       quoted((dir / "long_out.wav").string()) + " >/dev/null");
-                               }));
+            separation =
+                std::min(separation,
+                         seconds([&] { runWexlo("--preset separation", in, (dir / "long_separation.wav").string()); }));
+            classic = std::min(classic, seconds([&] { runWexlo("", in, (dir / "long_classic.wav").string()); }));
             if (ffmpeg)
-                surround =
-                    std::min(surround, seconds([&] {
-                                 run("ffmpeg -nostdin -v error -y -i " + quoted(in) + " -af surround -c:a pcm_s16le " +
-                                     quoted((dir / "long_ffmpeg.wav").string()));
-                             }));
+                surround = std::min(
+                    surround, seconds([&] {
+                        if (run("ffmpeg -nostdin -v error -y -i " + quoted(in) + " -af surround -c:a pcm_s16le " +
+                                quoted((dir / "long_ffmpeg.wav").string())) != 0)
+                            throw std::runtime_error("ffmpeg failed on " + in);
+                    }));
         }
-        std::printf(
-            "time of a %d-minute 48 kHz stereo file (best of 2): separation analysis %.2f s, default run %.2f s",
-            minutes, separation, classic);
+        std::printf("time of a %d-minute 48 kHz stereo file (best of 2): Separation set %.2f s, default set %.2f s",
+                    minutes, separation, classic);
         if (ffmpeg)
-            std::printf(", FFmpeg surround %.2f s; separation / FFmpeg = %.2f (goal <= 0.25)", surround,
-                        separation / surround);
-        std::printf("\n\n");
+            std::printf(", FFmpeg surround %.2f s; Separation / FFmpeg = %.2f (goal <= 0.25), default / FFmpeg = %.2f",
+                        surround, separation / surround, classic / surround);
+        std::printf(", Separation / default = %.2f\n\n", separation / classic);
     }
 
     std::printf("| measure | ideal |");

@@ -1,10 +1,12 @@
 #include "separation/separation_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "base/file_checks.h"
 #include "base/interrupts.h"
 #include "base/paths.h"
 #include "wav/wave_file.h"
@@ -14,7 +16,15 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 1 << 16;
 
-std::string failure(const std::string& path, const char* text) { return path + ": " + (text ? text : "failed"); }
+// The file's own text and, when the system gave one (a full disk, the
+// file-size limit), the system's reason, as the run's other writers say it.
+// errno is cleared before each call whose failure this describes.
+std::string failure(const std::string& path, const WaveFile& file, int error) {
+    const char* text = file.LastError();
+    std::string reason = path + ": " + (text ? text : "failed");
+    if (error != 0) reason += ": " + systemReason(error);
+    return reason;
+}
 
 }  // namespace
 
@@ -30,8 +40,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
     std::array<WaveFile, 2> inputs;
     const std::array<const std::string*, 2> inputPaths = {&files.left, &files.right};
     for (std::size_t c = 0; c < 2; ++c) {
+        errno = 0;
         if (!inputs[c].OpenInput(*inputPaths[c])) {
-            result.error = failure(*inputPaths[c], inputs[c].LastError());
+            result.error = failure(*inputPaths[c], inputs[c], errno);
             return result;
         }
         if (inputs[c].channels() != 1) {
@@ -69,8 +80,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
     for (; created < kStreamCount; ++created) {
         WaveFile& out = outputs[created];
         out.SetFormat(WaveFormat::Float(32, 1, rate));
+        errno = 0;
         if (!out.CreateOutput(files.outputs[created])) {
-            result.error = failure(files.outputs[created], out.LastError());
+            result.error = failure(files.outputs[created], out, errno);
             // A header that could not be written leaves the file open and made.
             if (out.isOutput()) ++created;
             removeOutputs();
@@ -97,8 +109,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
             const auto available =
                 static_cast<std::size_t>(std::min<std::uint64_t>(count, lengths[c] - std::min(lengths[c], done)));
             std::fill(block[c].begin() + static_cast<std::ptrdiff_t>(available), block[c].end(), 0.0f);
+            errno = 0;
             if (available > 0 && !inputs[c].ReadValues(block[c].data(), available)) {
-                result.error = failure(*inputPaths[c], inputs[c].LastError());
+                result.error = failure(*inputPaths[c], inputs[c], errno);
                 removeOutputs();
                 return result;
             }
@@ -111,8 +124,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
             ended = true;
         }
         for (std::size_t s = 0; s < kStreamCount; ++s) {
+            errno = 0;
             if (!outputs[s].WriteValues(streams[s].data(), streams[s].size())) {
-                result.error = failure(files.outputs[s], outputs[s].LastError());
+                result.error = failure(files.outputs[s], outputs[s], errno);
                 removeOutputs();
                 return result;
             }
@@ -120,8 +134,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
         if (progress) progress(total ? static_cast<double>(done) / static_cast<double>(total) : 1.0);
     }
     for (std::size_t s = 0; s < kStreamCount; ++s) {
+        errno = 0;
         if (!outputs[s].Close()) {
-            result.error = failure(files.outputs[s], outputs[s].LastError());
+            result.error = failure(files.outputs[s], outputs[s], errno);
             removeOutputs();
             return result;
         }

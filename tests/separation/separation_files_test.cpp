@@ -4,7 +4,11 @@
 #include "separation/separation_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -166,6 +170,36 @@ TEST(SeparationFiles, FailuresNameTheFileAndLeaveNoOutputs) {
         }
         EXPECT_EQ(sizeOf(files.right), rightSize);  // the input is as it was
     }
+}
+
+// A write that the system refuses (here the file-size limit, as a full disk
+// would) gives the system's reason after the file's own text, and leaves no
+// output behind. In a child, as the limit holds for the whole process.
+TEST(SeparationFiles, AWriteTheSystemRefusesSaysWhy) {
+    TempDir dir;
+    const SeparationFiles files = filesIn(dir);
+    // 800 kB a stream, written in blocks of 256 kB: the limit stops the first
+    // stream's samples, after its header.
+    writeWave(files.left, WaveFormat::Pcm(16, 1, 48000), noise(200000, 3));
+    writeWave(files.right, WaveFormat::Pcm(16, 1, 48000), noise(200000, 4));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ignoreFileSizeSignal();  // as the programs do: a write fails instead
+        const rlimit limit{300000, 300000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const SeparationResult result = WriteSeparation(files);
+        const std::string expected = files.outputs[kCentre] + ": Couldn't write samples: File too large";
+        bool left = false;
+        for (const auto& output : files.outputs) left = left || std::filesystem::exists(output);
+        if (result.error != expected) std::fprintf(stderr, "%s\n", result.error.c_str());
+        ::_exit(result.ok ? 1 : result.error != expected ? 2 : left ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the separation succeeded, 2: its message (above) is not the one expected, 3: an output is left";
 }
 
 TEST(SeparationFiles, EmptyInputsGiveEmptyStreams) {
