@@ -23,9 +23,9 @@ struct Step {
         const T y = c.first.b0 * x + s1;
         s1 = c.first.b1 * x - c.first.a1 * y + s2;
         s2 = c.first.b2 * x - c.first.a2 * y;
-        z = c.second.b0 * y + t1;
-        t1 = c.second.b1 * y - c.second.a1 * z + t2;
-        t2 = c.second.b2 * y - c.second.a2 * z;
+        z = y + t1;
+        t1 = (-(y + y) - c.second.a1 * z) + t2;
+        t2 = y - c.second.a2 * z;
     }
 };
 

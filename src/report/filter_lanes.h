@@ -15,8 +15,15 @@ struct Biquad {
     double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 };
 
+// A high pass of numerator 1, -2, 1: its multiplications by the numerator
+// are additions.
+struct HighPass {
+    double a1 = 0, a2 = 0;
+};
+
 struct Cascade {
-    Biquad first, second;
+    Biquad first;
+    HighPass second;
 };
 
 inline constexpr std::size_t kLanes = 8;

@@ -41,7 +41,7 @@ bool KWeighting::design(std::uint32_t rateHz, std::string& error) {
         const double f0 = 38.13547087602444, q = 0.5003270373238773;
         const double k = std::tan(std::numbers::pi * f0 / rate);
         const double a0 = 1.0 + k / q + k * k;
-        highPass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+        highPass = {2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
     }
     sampleRate = rateHz;
     return true;

@@ -12,7 +12,8 @@
 namespace wexlo {
 
 struct KWeighting {
-    Biquad shelf, highPass;
+    Biquad shelf;
+    HighPass highPass;
     std::uint32_t sampleRate = 0;  // the coefficients are those of this rate
 
     // False with a reason in `error` for a rate the filters cannot be designed for.

@@ -33,6 +33,23 @@ WEXLO_VECTOR_CLONES double dot(const double* taps, const float* x, std::size_t c
     return sum;
 }
 
+// The sum of (window[j] x[j])^2 over a count that is a multiple of 8, in
+// the same partial sums.
+WEXLO_VECTOR_CLONES double windowedEnergy(const double* window, const float* x, std::size_t count) {
+    Doubles sums{};
+    for (std::size_t j = 0; j < count; j += 8) {
+        Floats f;
+        Doubles w;
+        std::memcpy(&f, x + j, sizeof f);
+        std::memcpy(&w, window + j, sizeof w);
+        const Doubles v = w * __builtin_convertvector(f, Doubles);
+        sums += v * v;
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 8; ++k) sum += sums[k];
+    return sum;
+}
+
 }  // namespace
 
 LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
@@ -107,11 +124,7 @@ void LfeSplit::finish() {
 
 void LfeSplit::analyse() {
     const float* const x = samples_.data() + reach_;
-    double energy = 0.0;
-    for (std::size_t i = 0; i < length_; ++i) {
-        const double v = window_[i] * x[i];
-        energy += v * v;
-    }
+    const double energy = windowedEnergy(window_.data(), x, length_);
     // Every factor-th sample of the low-passed window (the first half's are
     // the last window's second half's), windowed: even ones as real parts,
     // odd ones as imaginary parts.
