@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "report/filter_lanes.h"
 #include "report/k_weighting.h"
 #include "report/lfe_split.h"
 #include "report/set_sums.h"

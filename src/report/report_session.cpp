@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "report/assemble_report.h"
+#include "report/measure_upmix.h"
 
 namespace wexlo {
 

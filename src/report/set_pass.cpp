@@ -5,10 +5,8 @@
 #include <thread>
 
 #include "report/block_reader.h"
-#include "report/filter_lanes.h"
 #include "report/k_weighting.h"
 #include "report/lfe_split.h"
-#include "report/source_input.h"
 
 namespace wexlo {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/vector_clones.h"
-#include "report/magnitudes.h"
 
 namespace wexlo {
 
