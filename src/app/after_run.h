@@ -31,9 +31,10 @@ UpmixFiles filesToMeasure(const WindowFields& fields, bool withSource);
 // when not, 128 + N when signal N stopped it.
 int joinStep(RunContext& context, const std::string& output, JoinLayout layout, JoinReplace replace);
 
-// Made before the run: with a report among the steps it measures each channel
-// file while the run makes the next (through context.channelFinished, which it
-// clears again when it goes). A run that fails or is cancelled drops it.
+// Made before the run: with a report among the steps it is told of each
+// channel file as the run finishes it (through context.channelFinished, which
+// it clears again when it goes), and measures the set on a thread of its own
+// once all six are final. A run that fails or is cancelled drops it.
 class AfterRun {
 public:
     AfterRun(RunContext& context, const AfterRunSteps& steps);
