@@ -110,7 +110,7 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
 
     if (!sums.lfeSplit) {
         report.notes.push_back("At " + rateText(rate) + " nothing lies above 120 Hz: the LFE share is not available.");
-    } else if (sums.lfeEnergy > 0.0 && sums.lfeSpectrum > 0.0) {
+    } else if (sums.lfeSpectrum > 0.0) {  // every sample weighs in one window at least
         report.lfeAbove120HzDb = sums.lfeAbove > 0.0 ? 10.0 * std::log10(sums.lfeAbove / sums.lfeSpectrum)
                                                      : -std::numeric_limits<double>::infinity();
     } else {

@@ -45,9 +45,8 @@ struct SetSums {
     bool foldDownMeasured = false;  // the source runs at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
-    double lfeEnergy = 0.0;  // sum of the squares of the samples
-    bool lfeSplit = false;   // the rate leaves room above 120 Hz
-    double lfeAbove = 0.0;   // of the split's spectrum: above 120 Hz, and all of it
+    bool lfeSplit = false;  // the rate leaves room above 120 Hz
+    double lfeAbove = 0.0;  // of the split's spectrum: above 120 Hz, and all of it
     double lfeSpectrum = 0.0;
 };
 

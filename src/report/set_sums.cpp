@@ -51,18 +51,6 @@ double total(const Doubles& partials) {
 
 }  // namespace
 
-WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
-    Doubles partials{};
-    std::size_t i = 0;
-    for (; i + kPartials <= count; i += kPartials) {
-        Doubles x;
-        load(x, values + i);
-        partials += x * x;
-    }
-    for (; i < count; ++i) partials[0] += static_cast<double>(values[i]) * values[i];
-    return total(partials);
-}
-
 WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround,
                                                const float* original, std::size_t count) {
     Doubles blockDifference{}, blockSource{};

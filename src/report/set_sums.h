@@ -1,7 +1,7 @@
 #pragma once
 // The report's own per-block arithmetic: peaks and clipped samples, the
-// fold-down against the source, the sums behind the surround correlation and
-// the LFE's energy. Sums are kept in double precision over the whole length.
+// fold-down against the source and the sums behind the surround correlation.
+// Sums are kept in double precision over the whole length.
 
 #include <array>
 #include <bit>
@@ -65,9 +65,6 @@ struct FoldDownSums {
     // Empty when the source is silent: then there is nothing to compare with.
     std::optional<double> errorDb() const;
 };
-
-// The sum of the squares of `count` samples, in double precision.
-double sumOfSquares(const float* values, std::size_t count);
 
 // Pearson's correlation coefficient of two channels.
 struct CorrelationSums {
