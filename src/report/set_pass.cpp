@@ -125,7 +125,7 @@ private:
 };
 
 // What the second thread does with a block: the loudness filters of all
-// lanes, the surround correlation and the LFE's split.
+// lanes, the sums across channels and the LFE's split.
 struct Filtering {
     Steps steps;
     std::optional<LfeSplit> split;
@@ -136,6 +136,10 @@ struct Filtering {
         for (std::size_t k = 0; k < kLanes; ++k) x[k] = block.values.data() + k * kBlockFrames;
         const std::size_t n = block.frames;
         steps.add(x, n);
+        if (sums.foldDownMeasured) {
+            sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
+            sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
+        }
         sums.surround.add(x[4], x[5], n);
         if (split) split->add(x[kLfeChannel], n);
     }
@@ -221,13 +225,8 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
             sums.channels[c].peak.add(channel, frames);
             sums.channels[c].truePeak.add(channel, frames);
         }
-        if (read && sums.foldDownMeasured) {
-            float* const left = x + 6 * kBlockFrames;
-            float* const right = x + 7 * kBlockFrames;
-            read = source.read(left, right, frames, error);
-            sums.foldDown.addSide(x, x + 2 * kBlockFrames, x + 4 * kBlockFrames, left, frames);
-            sums.foldDown.addSide(x + kBlockFrames, x + 2 * kBlockFrames, x + 5 * kBlockFrames, right, frames);
-        }
+        if (read && sums.foldDownMeasured)
+            read = source.read(x + 6 * kBlockFrames, x + 7 * kBlockFrames, frames, error);
         position += frames;
         read = read && !stop;
         if (!read) break;
