@@ -2,8 +2,7 @@
 // filters of the loudness meter, eight channels side by side and one alone,
 // the LFE's split, the true-peak meter on noise, where little can be
 // skipped, and on a quiet tail, where most can, and the sums over blocks
-// (peaks, the fold-down against the source, the surround correlation, the
-// LFE's energy).
+// (peaks, the fold-down against the source, the surround correlation).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "report/filter_lanes.h"
 #include "report/k_weighting.h"
 #include "report/lfe_split.h"
 #include "report/set_sums.h"

@@ -1,10 +1,8 @@
 #include "cli/join_job.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "base/file_checks.h"
-#include "join/join_command.h"
 #include "join/join_mark.h"
 
 namespace wexlo {
@@ -35,17 +33,19 @@ bool joinTargetRefused(const RunnerOptions& options, const WindowFields& fields)
     return true;
 }
 
+AfterRunSteps afterRunSteps(const RunnerOptions& options) {
+    AfterRunSteps steps;
+    steps.encoder = options.encode;
+    steps.join = options.join;
+    steps.layout = options.layoutBack ? JoinLayout::Back : JoinLayout::Side;
+    steps.replace = options.force ? JoinReplace::Any : JoinReplace::OwnOnly;
+    steps.report = options.report;
+    return steps;
+}
+
 int runJoinStep(RunContext& context, const RunnerOptions& options) {
-    if (context.fields.outFL.empty() && context.fields.outFR.empty()) {
-        context.log.appendLine("--join needs the output path (-o) its channel files are named after");
-        return 1;
-    }
-    const JoinLayout layout = options.layoutBack ? JoinLayout::Back : JoinLayout::Side;
-    const JoinReplace replace = options.force ? JoinReplace::Any : JoinReplace::OwnOnly;
-    if (joinChannelFiles(context, *options.join, layout, replace)) return 0;
-    if (!context.cancelled()) return 1;
-    const int signal = context.cancel->signal();
-    return 128 + (signal != 0 ? signal : SIGINT);
+    const AfterRunSteps steps = afterRunSteps(options);
+    return joinStep(context, *steps.join, steps.layout, steps.replace);
 }
 
 }  // namespace wexlo

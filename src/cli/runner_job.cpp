@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/after_run.h"
 #include "app/conversion_run.h"
 #include "app/run_checks.h"
 #include "base/interrupts.h"
@@ -19,11 +20,9 @@
 #include "project/project_state.h"
 #include "report/measure_upmix.h"
 #include "report/report_format.h"
-#include "report/report_session.h"
 #include "settings/project_file.h"
 #include "settings/settings_location.h"
 #include "tools/command_interpreter.h"
-#include "tools/editor_encoders.h"
 
 namespace wexlo {
 namespace {
@@ -32,22 +31,6 @@ int printPolish(ConsoleMessages& messages, const std::string& formula) {
     const PolishForm form = convertToPolish(messages, formula);
     std::printf("%s\n%d\n", form.polish.c_str(), form.operatorCount);
     return 0;
-}
-
-// The six channel files the run derived, and the source as the user gave it:
-// the stereo file, or the two mono files (never the split halves, which the
-// run has disposed of).
-UpmixFiles filesToMeasure(const WindowFields& fields, bool withSource) {
-    UpmixFiles files;
-    files.channels = {fields.outFL, fields.outFR, fields.outFC, fields.outLFE, fields.outSL, fields.outSR};
-    if (!withSource) return files;
-    if (!fields.stereoInput.empty()) {
-        files.sourceStereo = fields.stereoInput;
-    } else {
-        files.sourceLeft = fields.inputFL;
-        files.sourceRight = fields.inputFR;
-    }
-    return files;
 }
 
 // Prints the report on standard output; gives the exit status.
@@ -197,30 +180,13 @@ int runRunnerJob(const RunnerOptions& options) {
     CommandInterpreter interpreter(&cancel);
     RunContext context{state, fields, log, messages, interpreter};
     context.cancel = &cancel;
-    // The report measures each channel file while the run makes the next; a
-    // run that fails or is cancelled drops it.
-    std::optional<ReportSession> reportSession;
-    if (options.report) {
-        reportSession.emplace(filesToMeasure(fields, true));
-        context.channelFinished = [&reportSession](std::size_t channel, const std::string& path) {
-            reportSession->channelFinished(channel, path);
-        };
-    }
+    AfterRun after(context, afterRunSteps(options));
     const RunReport report = runConversion(context);
     if (report.cancelled) return 128 + (cancel.signal() != 0 ? cancel.signal() : SIGINT);
     if (!report.succeeded()) return 1;
-
-    if (options.encode == 1 && !encodeSurcode(context)) return 1;
-    if (options.encode == 2 && !encodeBeSw(context)) return 1;
-    if (options.join) {
-        if (const int status = runJoinStep(context, options); status != 0) return status;
-    }
-    if (reportSession) {
-        std::string error;
-        const std::optional<UpmixReport> measured = reportSession->finish(error);
-        return printReport(measured, error, options.json);
-    }
-    return 0;
+    const int status = after.finish();
+    if (!after.reportReached()) return status;
+    return printReport(after.report(), after.reportError(), options.json);
 }
 
 }  // namespace wexlo

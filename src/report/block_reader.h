@@ -1,5 +1,6 @@
 #pragma once
-// One input file of the report read block by block through the WAV layer.
+// The report's inputs read block by block through the WAV layer: one file,
+// and the stereo source as two channels.
 // After its last frame a file reads as silence, so files of different lengths
 // stay in step. Samples that are not finite (NaN, infinity: a float file can
 // hold them) read as silence too, and are counted.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/upmix_report.h"
 #include "wav/wave_file.h"
 
 namespace wexlo {
@@ -40,5 +42,28 @@ private:
     std::uint64_t nonFinite_ = 0;
     std::vector<float> interleaved_;  // for readStereo
 };
+
+// The stereo source of a report as two channels, from one stereo file or from
+// a left and a right mono file; after its end it reads as silence.
+class SourceInput {
+public:
+    // False with a reason in `error` ("source: ...") when the files cannot be
+    // opened or are not a stereo file or a pair of mono files at one rate.
+    bool open(const UpmixFiles& files, std::string& error);
+
+    std::uint32_t sampleRate() const { return left_.sampleRate(); }
+    std::uint64_t frames() const;
+
+    bool read(float* left, float* right, std::size_t frames, std::string& error);
+    std::uint64_t nonFinite() const { return left_.nonFinite() + right_.nonFinite(); }
+
+private:
+    bool stereo_ = false;
+    BlockReader left_;  // the stereo file, or the left one
+    BlockReader right_;
+};
+
+// "48000 Hz", as the report's texts give a rate.
+std::string rateText(std::uint32_t rate);
 
 }  // namespace wexlo

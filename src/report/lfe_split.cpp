@@ -16,20 +16,39 @@ constexpr double kPi = std::numbers::pi;
 using Doubles = double __attribute__((vector_size(8 * sizeof(double))));
 using Floats = float __attribute__((vector_size(8 * sizeof(float))));
 
-// The sum of taps[j] * x[j], eight partial sums at a time.
-WEXLO_VECTOR_CLONES double dot(const double* taps, const float* x, std::size_t count) {
-    Doubles sums{};
+// The sum of taps[j] * x[j], in single precision, sixteen partial sums at a
+// time: the filter's taps and the samples are floats, and the products of a
+// low-pass that only feeds a spectrum need no more.
+WEXLO_VECTOR_CLONES double dot(const float* taps, const float* x, std::size_t count) {
+    using Sixteen = float __attribute__((vector_size(16 * sizeof(float))));
+    Sixteen sums{};
     std::size_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        Floats f;
-        Doubles t;
+    for (; j + 16 <= count; j += 16) {
+        Sixteen f, t;
         std::memcpy(&f, x + j, sizeof f);
         std::memcpy(&t, taps + j, sizeof t);
-        sums += t * __builtin_convertvector(f, Doubles);
+        sums += t * f;
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 16; ++k) sum += sums[k];
+    for (; j < count; ++j) sum += static_cast<double>(taps[j]) * x[j];
+    return sum;
+}
+
+// The sum of (window[j] x[j])^2 over a count that is a multiple of 8, in
+// the same partial sums.
+WEXLO_VECTOR_CLONES double windowedEnergy(const double* window, const float* x, std::size_t count) {
+    Doubles sums{};
+    for (std::size_t j = 0; j < count; j += 8) {
+        Floats f;
+        Doubles w;
+        std::memcpy(&f, x + j, sizeof f);
+        std::memcpy(&w, window + j, sizeof w);
+        const Doubles v = w * __builtin_convertvector(f, Doubles);
+        sums += v * v;
     }
     double sum = 0.0;
     for (std::size_t k = 0; k < 8; ++k) sum += sums[k];
-    for (; j < count; ++j) sum += taps[j] * x[j];
     return sum;
 }
 
@@ -53,7 +72,8 @@ LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
         const double x = kPi * t / static_cast<double>(factor_);
         const double sinc = t == 0.0 ? 1.0 : std::sin(x) / x;
         const double a = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(taps_.size() - 1);
-        taps_[j] = sinc / static_cast<double>(factor_) * (0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a));
+        taps_[j] = static_cast<float>(sinc / static_cast<double>(factor_) *
+                                      (0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a)));
     }
     lastBelow_ = static_cast<std::size_t>(std::floor(cornerHz * static_cast<double>(length_) / rate));
     gains_.resize(lastBelow_ + 1);
@@ -107,11 +127,7 @@ void LfeSplit::finish() {
 
 void LfeSplit::analyse() {
     const float* const x = samples_.data() + reach_;
-    double energy = 0.0;
-    for (std::size_t i = 0; i < length_; ++i) {
-        const double v = window_[i] * x[i];
-        energy += v * v;
-    }
+    const double energy = windowedEnergy(window_.data(), x, length_);
     // Every factor-th sample of the low-passed window (the first half's are
     // the last window's second half's), windowed: even ones as real parts,
     // odd ones as imaginary parts.

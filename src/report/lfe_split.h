@@ -44,7 +44,7 @@ private:
     std::size_t reach_ = 0;                // the filter's taps on each side of its centre
     std::size_t lastBelow_ = 0;            // the last bin at or below the corner
     std::vector<double> window_;           // length_
-    std::vector<double> taps_;             // 2 reach_ + 1
+    std::vector<float> taps_;              // 2 reach_ + 1
     std::vector<double> gains_;            // the filter's power gain at bins 0 to lastBelow_
     std::vector<double> cosines_, sines_;  // of 2 pi k / kept, k < kept / 2
     // The window with reach_ samples on each side, for the filter.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "report/assemble_report.h"
+#include "report/measure_upmix.h"
 
 namespace wexlo {
 
@@ -16,22 +16,21 @@ ReportSession::ReportSession(const UpmixFiles& files) : files_(files) {
     }
 }
 
+// The condition is told while the lock is held, as helgrind wants it.
 ReportSession::~ReportSession() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
     }
-    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
 void ReportSession::channelFinished(std::size_t channel, const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
-        if (channel >= announced_.size() || announced_[channel] || finishing_) return;
-        announced_[channel] = true;
-        files_.channels[channel] = path;
-    }
+    std::lock_guard lock(mutex_);
+    if (channel >= announced_.size() || announced_[channel] || finishing_) return;
+    announced_[channel] = true;
+    files_.channels[channel] = path;
     changed_.notify_all();
 }
 

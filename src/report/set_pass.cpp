@@ -1,14 +1,18 @@
 #include "report/set_pass.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 #include "report/block_reader.h"
-#include "report/filter_lanes.h"
 #include "report/k_weighting.h"
 #include "report/lfe_split.h"
-#include "report/source_input.h"
 
 namespace wexlo {
 
@@ -22,7 +26,7 @@ public:
     Steps(const KWeighting& filter, std::array<std::vector<double>*, kLanes> keep)
         : cascade_(filter.cascade()), stepFrames_(stepFramesAt(filter.sampleRate)), keep_(keep) {}
 
-    void add(const std::array<float*, kLanes>& x, std::size_t count) {
+    void add(const std::array<const float*, kLanes>& x, std::size_t count) {
         for (std::size_t done = 0; done < count;) {
             const std::size_t n = std::min(count - done, stepFrames_ - filled_);
             std::array<const float*, kLanes> at;
@@ -55,49 +59,107 @@ bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std:
     return false;
 }
 
+// Copies a block for the other thread with stores that bypass the caches:
+// ordinary stores would first have to take each line back from the cache of
+// the core that read the block before, which costs more than the reading.
+void handOver(const float* from, float* to, std::size_t count) {
+#if defined(__SSE__)
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
+    std::copy(from + i, from + count, to + i);
+    _mm_sfence();
+#else
+    std::copy(from, from + count, to);
+#endif
+}
+
+// A block of all eight lanes, one lane after the other.
+struct Block {
+    std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
+    std::size_t frames = 0;
+};
+
+// Blocks handed from the thread that reads them to the one that filters
+// them, a few at a time: the loudness filters cost about as much as the
+// reading, the peaks and the true peaks, so each side has a core of its own.
+class BlockQueue {
+public:
+    static constexpr std::size_t kDepth = 4;
+
+    // The block to fill as number `n`, once the filter is done with what it held.
+    Block& toFill(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return n < filtered_ + kDepth; });
+        return blocks_[n % kDepth];
+    }
+    void filled() {
+        update([this] { ++filled_; });
+    }
+    void close() {
+        update([this] { closed_ = true; });
+    }
+
+    // Block number `n` once it is filled; null when none will come.
+    const Block* toFilter(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return n < filled_ || closed_; });
+        return n < filled_ ? &blocks_[n % kDepth] : nullptr;
+    }
+    void filtered() {
+        update([this] { ++filtered_; });
+    }
+
+private:
+    template <typename F>
+    void update(F change) {
+        std::lock_guard lock(mutex_);
+        change();
+        changed_.notify_all();
+    }
+
+    std::array<Block, kDepth> blocks_;
+    std::size_t filled_ = 0, filtered_ = 0;
+    bool closed_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+// What the second thread does with a block: the loudness filters of all
+// lanes, the sums across channels and the LFE's split.
+struct Filtering {
+    Steps steps;
+    std::optional<LfeSplit> split;
+    SetSums& sums;
+
+    void add(const Block& block) {
+        std::array<const float*, kLanes> x;
+        for (std::size_t k = 0; k < kLanes; ++k) x[k] = block.values.data() + k * kBlockFrames;
+        const std::size_t n = block.frames;
+        steps.add(x, n);
+        if (sums.foldDownMeasured) {
+            sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
+            sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
+        }
+        sums.surround.add(x[4], x[5], n);
+        if (split) split->add(x[kLfeChannel], n);
+    }
+};
+
 // The source alone, at a rate of its own.
 bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic<bool>& stop, SetSums& sums,
                 std::string& error) {
-    std::vector<float> buffers(3 * kBlockFrames, 0.0f);
-    float* const silence = buffers.data() + 2 * kBlockFrames;
-    std::array<float*, kLanes> x;
-    x.fill(silence);
-    x[0] = buffers.data();
-    x[1] = buffers.data() + kBlockFrames;
+    Block block;
+    std::array<const float*, kLanes> x;
+    x.fill(block.values.data() + 2 * kBlockFrames);  // silence
+    x[0] = block.values.data();
+    x[1] = block.values.data() + kBlockFrames;
     Steps steps(filter, {&sums.sourceSteps[0], &sums.sourceSteps[1]});
     for (std::uint64_t position = 0; position < source.frames();) {
         if (stop) return false;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, source.frames() - position));
-        if (!source.read(x[0], x[1], n, error)) return false;
+        if (!source.read(block.values.data(), block.values.data() + kBlockFrames, n, error)) return false;
         steps.add(x, n);
         position += n;
-    }
-    return true;
-}
-
-// The LFE, which takes no part in the loudness or the cross sums, on a
-// thread of its own: its split costs about as much as the loudness filters
-// of all the others.
-bool readLfe(BlockReader& lfe, std::uint64_t total, const std::atomic<bool>& stop, const std::atomic<bool>& failed,
-             SetSums& sums, std::string& error) {
-    ChannelSums& channel = sums.channels[kLfeChannel];
-    std::optional<LfeSplit> split;
-    if (sums.lfeSplit) split.emplace(sums.sampleRate, kLfeCornerHz);
-    std::vector<float> x(kBlockFrames);
-    for (std::uint64_t position = 0; position < total;) {
-        if (stop || failed) return false;
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
-        if (!lfe.read(x.data(), n, error)) return false;
-        channel.peak.add(x.data(), n);
-        channel.truePeak.add(x.data(), n);
-        sums.lfeEnergy += sumOfSquares(x.data(), n);
-        if (split) split->add(x.data(), n);
-        position += n;
-    }
-    if (split) {
-        split->finish();
-        sums.lfeAbove = split->above();
-        sums.lfeSpectrum = split->total();
     }
     return true;
 }
@@ -128,52 +190,63 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     std::uint64_t total = sums.foldDownMeasured ? source.frames() : 0;
     for (const BlockReader& channel : channels) total = std::max(total, channel.frames());
 
-    // Lanes 0 to 5 are the channel files, 6 and 7 the source at the set's rate, or silence.
-    std::vector<float> buffers((kLanes + 1) * kBlockFrames, 0.0f);
-    std::array<float*, kLanes> x;
-    for (std::size_t k = 0; k < kLanes; ++k)
-        x[k] = buffers.data() + (k < 6 || sums.foldDownMeasured ? k : kLanes) * kBlockFrames;
+    // Lanes 0 to 5 are the channel files, 6 and 7 the source at the set's
+    // rate, or silence. The LFE takes no part in the loudness.
     std::array<std::vector<double>*, kLanes> keep{};
     for (std::size_t c = 0; c < 6; ++c) keep[c] = c == kLfeChannel ? nullptr : &sums.channels[c].steps;
     if (sums.foldDownMeasured) keep[6] = &sums.sourceSteps[0], keep[7] = &sums.sourceSteps[1];
-    Steps steps(filter, keep);
     sums.lfeSplit = 2.0 * kLfeCornerHz < rate;
+    Filtering filtering{Steps(filter, keep), {}, sums};
+    if (sums.lfeSplit) filtering.split.emplace(rate, kLfeCornerHz);
 
-    std::atomic<bool> failed{false};
-    bool lfeRead = false;
-    std::string lfeError;
-    const auto measureLfe = [&] { lfeRead = readLfe(channels[kLfeChannel], total, stop, failed, sums, lfeError); };
-    std::thread lfeThread;
+    BlockQueue queue;
+    const auto filterAll = [&] {
+        for (std::size_t n = 0; const Block* block = queue.toFilter(n); ++n) {
+            filtering.add(*block);
+            queue.filtered();
+        }
+    };
+    std::thread filterThread;
     try {
-        lfeThread = std::thread(measureLfe);
+        filterThread = std::thread(filterAll);
     } catch (const std::system_error&) {
-        measureLfe();  // no second thread to be had
+        // No second thread to be had: each block is filtered once it is read.
     }
+    // Read here, where the sums below find it in this core's caches, then handed over.
+    Block block;
     bool read = true;
-    for (std::uint64_t position = 0; read && position < total;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
+    for (std::uint64_t position = 0, n = 0; read && position < total; ++n) {
+        block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
+        const std::size_t frames = block.frames;
+        float* const x = block.values.data();
         for (std::size_t c = 0; read && c < 6; ++c) {
-            if (c == kLfeChannel) continue;
-            read = channels[c].read(x[c], n, error);
-            sums.channels[c].peak.add(x[c], n);
-            sums.channels[c].truePeak.add(x[c], n);
+            float* const channel = x + c * kBlockFrames;
+            read = channels[c].read(channel, frames, error);
+            sums.channels[c].peak.add(channel, frames);
+            sums.channels[c].truePeak.add(channel, frames);
         }
-        if (read && sums.foldDownMeasured) {
-            read = source.read(x[6], x[7], n, error);
-            sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
-            sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
-        }
-        steps.add(x, n);
-        sums.surround.add(x[4], x[5], n);
-        position += n;
+        if (read && sums.foldDownMeasured)
+            read = source.read(x + 6 * kBlockFrames, x + 7 * kBlockFrames, frames, error);
+        position += frames;
         read = read && !stop;
+        if (!read) break;
+        if (!filterThread.joinable()) {
+            filtering.add(block);
+            continue;
+        }
+        Block& slot = queue.toFill(n);
+        slot.frames = frames;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            handOver(x + k * kBlockFrames, slot.values.data() + k * kBlockFrames, frames);
+        queue.filled();
     }
-    failed = !read;
-    if (lfeThread.joinable()) lfeThread.join();
+    queue.close();
+    if (filterThread.joinable()) filterThread.join();
     if (!read) return false;
-    if (!lfeRead) {
-        error = lfeError;
-        return false;
+    if (filtering.split) {
+        filtering.split->finish();
+        sums.lfeAbove = filtering.split->above();
+        sums.lfeSpectrum = filtering.split->total();
     }
     if (sums.hasSource && !sums.foldDownMeasured && !readSource(source, sourceFilter, stop, sums, error)) return false;
 

@@ -4,9 +4,10 @@
 // blocks: peaks, true peaks, the K-weighted energy of every 100 ms step of
 // eight channels at once (runLanes: the six, then the source's two), the
 // fold-down against the source, the surround correlation and the LFE's split.
-// The LFE, which takes no part in the loudness or the cross sums, is read
-// beside the others on a second thread. Files shorter than the longest read
-// as silence after their end. A source at another rate than the set's is read
+// One thread reads each block and takes its peaks and true peaks; a second
+// one takes the loudness filters, the sums across channels and the LFE's
+// split of that block while the next is read. Files shorter than the longest
+// read as silence after their end. A source at another rate than the set's is read
 // after the set, on its own.
 
 #include <array>
@@ -44,9 +45,8 @@ struct SetSums {
     bool foldDownMeasured = false;  // the source runs at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
-    double lfeEnergy = 0.0;  // sum of the squares of the samples
-    bool lfeSplit = false;   // the rate leaves room above 120 Hz
-    double lfeAbove = 0.0;   // of the split's spectrum: above 120 Hz, and all of it
+    bool lfeSplit = false;  // the rate leaves room above 120 Hz
+    double lfeAbove = 0.0;  // of the split's spectrum: above 120 Hz, and all of it
     double lfeSpectrum = 0.0;
 };
 

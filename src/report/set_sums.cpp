@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/vector_clones.h"
-#include "report/magnitudes.h"
 
 namespace wexlo {
 
@@ -37,10 +36,16 @@ constexpr std::size_t kPartials = 8;
 using Doubles = double __attribute__((vector_size(kPartials * sizeof(double))));
 using Floats = float __attribute__((vector_size(kPartials * sizeof(float))));
 
-// Through a reference: a vector this wide as a return value would depend on the machine's calling convention.
-void load(Doubles& out, const float* at) {
-    Floats values;
-    std::memcpy(&values, at, sizeof values);
+// The next eight frames at `at`, of `left` frames in all; past them, silence,
+// which adds nothing to any sum. (Through a reference: a vector this wide as
+// a return value would depend on the machine's calling convention.)
+void load(Doubles& out, const float* at, std::size_t left) {
+    Floats values{};
+    if (left >= kPartials) {
+        std::memcpy(&values, at, sizeof values);
+    } else {
+        std::memcpy(&values, at, left * sizeof(float));
+    }
     out = __builtin_convertvector(values, Doubles);
 }
 
@@ -52,34 +57,16 @@ double total(const Doubles& partials) {
 
 }  // namespace
 
-WEXLO_VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
-    Doubles partials{};
-    std::size_t i = 0;
-    for (; i + kPartials <= count; i += kPartials) {
-        Doubles x;
-        load(x, values + i);
-        partials += x * x;
-    }
-    for (; i < count; ++i) partials[0] += static_cast<double>(values[i]) * values[i];
-    return total(partials);
-}
-
 WEXLO_VECTOR_CLONES void FoldDownSums::addSide(const float* front, const float* centre, const float* surround,
                                                const float* original, std::size_t count) {
     Doubles blockDifference{}, blockSource{};
-    std::size_t i = 0;
-    for (; i + kPartials <= count; i += kPartials) {
+    for (std::size_t i = 0; i < count; i += kPartials) {
         Doubles f, c, s, l;
-        load(f, front + i), load(c, centre + i), load(s, surround + i), load(l, original + i);
+        load(f, front + i, count - i), load(c, centre + i, count - i), load(s, surround + i, count - i);
+        load(l, original + i, count - i);
         const Doubles folded = f + kGain * c + kGain * s;
         blockDifference += (folded - l) * (folded - l);
         blockSource += l * l;
-    }
-    for (; i < count; ++i) {
-        const double folded = front[i] + kGain * centre[i] + kGain * surround[i];
-        const double l = original[i];
-        blockDifference[0] += (folded - l) * (folded - l);
-        blockSource[0] += l * l;
     }
     difference += total(blockDifference);
     source += total(blockSource);
@@ -92,24 +79,14 @@ std::optional<double> FoldDownSums::errorDb() const {
 
 WEXLO_VECTOR_CLONES void CorrelationSums::add(const float* first, const float* second, std::size_t count) {
     Doubles sx{}, sy{}, sxx{}, syy{}, sxy{};
-    std::size_t i = 0;
-    for (; i + kPartials <= count; i += kPartials) {
+    for (std::size_t i = 0; i < count; i += kPartials) {
         Doubles a, b;
-        load(a, first + i), load(b, second + i);
+        load(a, first + i, count - i), load(b, second + i, count - i);
         sx += a;
         sy += b;
         sxx += a * a;
         syy += b * b;
         sxy += a * b;
-    }
-    for (; i < count; ++i) {
-        const double a = first[i];
-        const double b = second[i];
-        sx[0] += a;
-        sy[0] += b;
-        sxx[0] += a * a;
-        syy[0] += b * b;
-        sxy[0] += a * b;
     }
     n += static_cast<double>(count);
     x += total(sx);

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "base/vector_clones.h"
-#include "report/magnitudes.h"
+#include "report/set_sums.h"
 
 namespace wexlo {
 

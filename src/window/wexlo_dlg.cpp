@@ -21,10 +21,12 @@
 #include <exception>
 #include <utility>
 
+#include "app/after_run.h"
 #include "app/run_checks.h"
 #include "app/run_outcome.h"
 #include "app/run_watch.h"
 #include "base/paths.h"
+#include "encoders/encoder_commands.h"
 #include "join/join_command.h"
 #include "res/resource.h"
 #include "res/resources.h"
@@ -32,14 +34,13 @@
 #include "settings/project_file.h"
 #include "toolkit/controls.h"
 #include "toolkit/text.h"
-#include "tools/editor_encoders.h"
+#include "tools/editor_command.h"
 #include "window/about_dlg.h"
 #include "window/batch_dlg.h"
 #include "window/config_dlg.h"
 #include "window/output_files.h"
 #include "window/report_panel.h"
 #include "window/run_clock.h"
-#include "window/run_report.h"
 #include "window/window_preferences.h"
 
 namespace wexlo {
@@ -262,10 +263,14 @@ void CWexloDlg::onWexlo() {
         [watch, report, measured](RunContext& context) {
             RunContext watched{context.state, context.fields, *watch, *watch, *watch};
             watched.cancel = context.cancel;
-            const std::unique_ptr<ReportSession> session = startRunReport(watched);
+            AfterRunSteps steps;
+            steps.report = true;
+            AfterRun after(watched, steps);
             *report = runKeepingUserPaths(watched);
-            watched.channelFinished = nullptr;
-            if (report->succeeded()) *measured = finishRunReport(watched, *session);
+            if (!report->succeeded()) return;
+            after.finish();
+            *measured = after.report();
+            if (!*measured) watched.log.appendLine("The report could not be measured: " + after.reportError());
         },
         [this, watch, report, measured, user, firstLine, started] {
             runClock_->stop();

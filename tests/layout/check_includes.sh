@@ -18,7 +18,7 @@ allowed() {
     ops)      may="base project tools wav" ;;
     formula)  may="base project tools wav ops separation" ;;
     settings) may="base project" ;;
-    app)      may="base project tools wav ops formula separation" ;;
+    app)      may="base project tools wav ops formula separation report join encoders" ;;
     report)   may="base wav" ;;
     batch)    may="base project wav" ;;
     join)     may="base project wav" ;;
@@ -26,8 +26,8 @@ allowed() {
     cli)      may="base project tools wav ops formula settings app report batch join separation" ;;
     toolkit)  may="base" ;;
     res)      may="toolkit" ;;
-    window)   may="base project tools wav ops formula settings app report batch join separation toolkit res" ;;
-    encoders) may="base wav" ;;
+    window)   may="base project tools wav ops formula settings app report batch join separation encoders toolkit res" ;;
+    encoders) may="base wav project tools" ;;
     *)        may="UNKNOWN" ;;
   esac
 }

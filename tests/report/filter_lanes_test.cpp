@@ -1,7 +1,5 @@
 // The filter lanes against the plain loop, lane by lane, to the last bit.
 
-#include "report/filter_lanes.h"
-
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/editor_encoders.h"
+#include "encoders/encoder_commands.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,14 +100,6 @@ bool runEncoder(RunContext& context, const std::string& ac3, const std::string& 
 }
 
 }  // namespace
-
-bool editChannelFile(RunContext& context, const std::string& channelFile) {
-    ProjectState& state = context.state;
-    if (!allQuotable(context.log, {state.editPath, channelFile})) return false;
-    // With no channel file the editor starts without a file argument; the blank stays.
-    state.commandLine = quoted(state.editPath) + " " + (channelFile.empty() ? std::string() : quoted(channelFile));
-    return runAndLog(context, state.commandLine).succeeded();
-}
 
 bool encodeSurcode(RunContext& context) {
     ProjectState& state = context.state;

@@ -1,4 +1,6 @@
-#include "tools/editor_encoders.h"
+// The two AC3 encoders' command lines and the channel list of the second.
+
+#include "encoders/encoder_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_fixture.h"
 #include "recorders.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -26,94 +29,24 @@ using testing::ScriptedMessages;
 using testing::TempDir;
 using Lines = std::vector<std::string>;
 
-// The names a run with the output path "<dir>/out dir/movie.wav" derives.
-void setOutputNames(WindowFields& fields, const std::string& folder) {
-    fields.outputPath = folder + "/movie.wav";
-    deriveOutputNames(fields);
-}
+using EncoderCommands = testing::CommandFixture;
 
-class EditorEncoders : public ::testing::Test {
-protected:
-    EditorEncoders() {
-        std::filesystem::create_directory(outDir);
-        setOutputNames(fields, outDir);
-    }
-
-    TempDir dir;
-    const std::string outDir = dir.file("out dir");
-    ProjectState state;
-    WindowFields fields;
-    RecordingLog log;
-    ScriptedMessages messages;
-    CommandInterpreter interpreter;
-    RunContext context{state, fields, log, messages, interpreter};
-};
-
-TEST_F(EditorEncoders, EditorGetsTheChannelFile) {
-    RecordingScript editor(dir, "wave editor");
-    state.editPath = editor.path;
-
-    EXPECT_TRUE(editChannelFile(context, fields.outLFE));
-
-    const std::string line = "\"" + editor.path + "\" \"" + fields.outLFE + "\"";
-    EXPECT_EQ(state.commandLine, line);
-    EXPECT_EQ(log.lines, Lines{line});
-    EXPECT_EQ(editor.arguments(), Lines{fields.outLFE});
-}
-
-TEST_F(EditorEncoders, EditorBeforeAnyRunStartsWithoutAFileArgument) {
-    RecordingScript editor(dir, "wave editor");
-    state.editPath = editor.path;
-    fields = WindowFields{};
-
-    EXPECT_TRUE(editChannelFile(context, fields.outFL));
-
-    const std::string line = "\"" + editor.path + "\" ";
-    EXPECT_EQ(state.commandLine, line);
-    EXPECT_EQ(log.lines, Lines{line});
-    EXPECT_EQ(editor.arguments(), Lines{});
-    EXPECT_TRUE(messages.fileErrors.empty());
-}
-
-TEST_F(EditorEncoders, EditorFailureGetsALineAfterTheCommandLine) {
-    RecordingScript failing(dir, "failing editor", 3);
-    const std::string missing = dir.file("no editor");
-    const struct {
-        const char* name;
-        std::string editPath;
-        std::string failureLine;
-    } cases[] = {
-        {"empty path", "", "Could not start the program: no program path was given"},
-        {"missing program", missing, "Could not start " + missing + ": " + std::strerror(ENOENT)},
-        {"non-zero exit", failing.path, failing.path + " ended with exit status 3"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        log.lines.clear();
-        state.editPath = c.editPath;
-        EXPECT_FALSE(editChannelFile(context, fields.outFL));
-        EXPECT_EQ(log.lines, (Lines{"\"" + c.editPath + "\" \"" + fields.outFL + "\"", c.failureLine}));
-    }
-}
-
-TEST_F(EditorEncoders, ValueWithADoubleQuoteIsRefusedAndNotRun) {
+TEST_F(EncoderCommands, ValueWithADoubleQuoteIsRefusedAndNotRun) {
     RecordingScript program(dir, "program");
-    state.editPath = program.path;
     state.ac3Path1 = program.path;
     state.ac3Path2 = program.path;
     const std::string bad = outDir + "/say \"hi\".wav";
 
-    EXPECT_FALSE(editChannelFile(context, bad));
     fields.outFC = bad;
     EXPECT_FALSE(encodeSurcode(context));
     EXPECT_FALSE(encodeBeSw(context));
 
-    EXPECT_EQ(log.lines, Lines(3, unquotableText(bad)));
+    EXPECT_EQ(log.lines, Lines(2, unquotableText(bad)));
     EXPECT_FALSE(program.ran());
     EXPECT_FALSE(fileExists(fields.outMux));
 }
 
-TEST_F(EditorEncoders, SurcodeGetsEverySwitchWithItsPath) {
+TEST_F(EncoderCommands, SurcodeGetsEverySwitchWithItsPath) {
     RecordingScript encoder(dir, "surcode enc");
     state.ac3Path1 = encoder.path;
 
@@ -129,7 +62,7 @@ TEST_F(EditorEncoders, SurcodeGetsEverySwitchWithItsPath) {
                      "/Rs" + fields.outSR, "/Fx", fields.outLFE, "/o" + fields.outAc3_1}));
 }
 
-TEST_F(EditorEncoders, BeSwGetsTheChannelListWrittenAfresh) {
+TEST_F(EncoderCommands, BeSwGetsTheChannelListWrittenAfresh) {
     // The encoder keeps a copy of the list as it found it.
     RecordingScript encoder(dir, "besw enc", 0, "cp \"$3\" '" + dir.file("seen.mux") + "'");
     state.ac3Path2 = encoder.path;
@@ -150,7 +83,7 @@ TEST_F(EditorEncoders, BeSwGetsTheChannelListWrittenAfresh) {
     EXPECT_TRUE(messages.fileErrors.empty());
 }
 
-TEST_F(EditorEncoders, EncoderFailuresGetALineAfterTheCommandLine) {
+TEST_F(EncoderCommands, EncoderFailuresGetALineAfterTheCommandLine) {
     const std::string missing = dir.file("no encoder");
     state.ac3Path1 = missing;
     EXPECT_FALSE(encodeSurcode(context));
@@ -167,7 +100,7 @@ TEST_F(EditorEncoders, EncoderFailuresGetALineAfterTheCommandLine) {
     EXPECT_TRUE(fileExists(fields.outMux));
 }
 
-TEST_F(EditorEncoders, ChannelListThatCannotBeWrittenIsReportedAndTheEncoderNotRun) {
+TEST_F(EncoderCommands, ChannelListThatCannotBeWrittenIsReportedAndTheEncoderNotRun) {
     RecordingScript encoder(dir, "besw enc");
     state.ac3Path2 = encoder.path;
     std::filesystem::create_directory(dir.file("a folder.mux"));
@@ -202,7 +135,7 @@ TEST(EncoderGuard, NothingHappensWithoutTheFrontNames) {
     state.ac3Path2 = "enc2";
     state.commandLine = "earlier";
     WindowFields fields;
-    setOutputNames(fields, dir.path().string());
+    testing::setOutputNames(fields, dir.path().string());
     fields.outFL.clear();
     fields.outFR.clear();
     RecordingLog log;
@@ -246,7 +179,7 @@ const Ac3ValuesCase kAc3Values[] = {
 
 void PrintTo(const Ac3ValuesCase& row, std::ostream* out) { *out << row.name; }
 
-class Ac3Values : public EditorEncoders, public ::testing::WithParamInterface<Ac3ValuesCase> {};
+class Ac3Values : public EncoderCommands, public ::testing::WithParamInterface<Ac3ValuesCase> {};
 
 TEST_P(Ac3Values, EachEncoderGetsTheValuesThatAreSetInItsOwnForm) {
     const Ac3ValuesCase& row = GetParam();
@@ -275,7 +208,7 @@ TEST_P(Ac3Values, EachEncoderGetsTheValuesThatAreSetInItsOwnForm) {
 INSTANTIATE_TEST_SUITE_P(Settings, Ac3Values, ::testing::ValuesIn(kAc3Values),
                          [](const ::testing::TestParamInfo<Ac3ValuesCase>& row) { return row.param.name; });
 
-TEST_F(EditorEncoders, InvalidAc3ValuesAreRefusedBeforeAnyLineIsBuilt) {
+TEST_F(EncoderCommands, InvalidAc3ValuesAreRefusedBeforeAnyLineIsBuilt) {
     RecordingScript program(dir, "program");
     state.ac3Path1 = program.path;
     state.ac3Path2 = program.path;

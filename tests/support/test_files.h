@@ -1,5 +1,6 @@
 #pragma once
-// Small file helpers and the recording script shared by the tools tests.
+// Small file helpers and the recording script shared by the tests of commands
+// that start outside programs.
 
 #include <sys/stat.h>
 

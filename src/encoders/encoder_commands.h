@@ -1,14 +1,12 @@
 #pragma once
-// The wave-editor and AC3 commands of the main window, on the names the last run derived.
-
-#include <string>
+// The command lines of the two AC3 encoders (the programs beside this file
+// accept them), run on the channel files the last run derived.
 
 #include "project/run_context.h"
 
 namespace wexlo {
 
 // Each returns true when its program ran and exited with status 0.
-bool editChannelFile(RunContext& context, const std::string& channelFile);
 bool encodeSurcode(RunContext& context);
 bool encodeBeSw(RunContext& context);
 
