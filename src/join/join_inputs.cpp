@@ -93,9 +93,9 @@ bool JoinInputs::open(const std::array<std::string, 6>& paths) {
                         " channels; a 5.1 file is joined from six mono files");
         }
         if (c == 0)
-            rate_ = file.sampleRate();
-        else if (file.sampleRate() != rate_) {
-            return fail("The " + named + " has a sample rate of " + std::to_string(file.sampleRate()) +
+            rate_ = file.SampleRate();
+        else if (file.SampleRate() != rate_) {
+            return fail("The " + named + " has a sample rate of " + std::to_string(file.SampleRate()) +
                         " Hz, the FL channel file " + std::to_string(rate_) + " Hz; all six must share one rate");
         }
         const SampleKind kind = file.sampleKind();

@@ -51,9 +51,9 @@ SeparationResult WriteSeparation(const SeparationFiles& files, const CancelToken
             return result;
         }
     }
-    const std::uint32_t rate = inputs[0].sampleRate();
-    if (inputs[1].sampleRate() != rate) {
-        result.error = files.right + ": sample rate " + std::to_string(inputs[1].sampleRate()) + " differs from " +
+    const std::uint32_t rate = inputs[0].SampleRate();
+    if (inputs[1].SampleRate() != rate) {
+        result.error = files.right + ": sample rate " + std::to_string(inputs[1].SampleRate()) + " differs from " +
                        std::to_string(rate) + " of " + files.left;
         return result;
     }

@@ -85,7 +85,6 @@ public:
     const WaveFormat& format() const { return format_; }
     std::uint16_t formatTag() const { return format_.formatTag; }
     std::uint16_t channels() const { return format_.channels; }
-    std::uint32_t sampleRate() const { return format_.sampleRate; }
     std::uint32_t bytesPerSecond() const { return format_.bytesPerSecond; }
     std::uint16_t blockAlign() const { return format_.blockAlign; }
     std::uint16_t bitsPerSample() const { return format_.bitsPerSample; }

@@ -149,7 +149,7 @@ TEST_F(SeparationRun, TheSeparationSetMakesSixFilesAndSeparatesOnce) {
         WaveFile wave;
         ASSERT_TRUE(wave.OpenInput(file)) << file;
         EXPECT_EQ(wave.channels(), 1) << file;
-        EXPECT_EQ(wave.sampleRate(), kRate) << file;
+        EXPECT_EQ(wave.SampleRate(), kRate) << file;
         EXPECT_GE(wave.SampleCount64(), 12000u) << file;
     }
     EXPECT_EQ(namesIn(dir.file("out")), (std::vector<std::string>{"movie_FC.wav", "movie_FL.wav", "movie_FR.wav",

@@ -58,7 +58,7 @@ TEST_P(OpenLayout, FindsFormatAndData) {
     EXPECT_TRUE(wave.isInput());
     EXPECT_EQ(wave.formatTag(), layout.formatTag);
     EXPECT_EQ(wave.channels(), 2);
-    EXPECT_EQ(wave.sampleRate(), 44100u);
+    EXPECT_EQ(wave.SampleRate(), 44100u);
     EXPECT_EQ(wave.bytesPerSecond(), 176400u);
     EXPECT_EQ(wave.blockAlign(), 4);
     EXPECT_EQ(wave.bitsPerSample(), 16);
@@ -334,7 +334,7 @@ TEST(Format, TakeFormatFromCopiesTheSixFieldsOnly) {
     output.TakeFormatFrom(input);
     EXPECT_EQ(output.formatTag(), 1);
     EXPECT_EQ(output.channels(), 5);
-    EXPECT_EQ(output.sampleRate(), 12345u);
+    EXPECT_EQ(output.SampleRate(), 12345u);
     EXPECT_EQ(output.bytesPerSecond(), 12345u * 10);
     EXPECT_EQ(output.blockAlign(), 10);
     EXPECT_EQ(output.bitsPerSample(), 16);
