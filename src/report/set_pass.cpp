@@ -55,7 +55,7 @@ bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std:
     return false;
 }
 
-// A block of all eight lanes, one lane after the other.
+// All eight lanes, one after the other.
 struct Block {
     std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
     std::size_t frames = 0;
@@ -106,8 +106,7 @@ private:
     std::condition_variable changed_;
 };
 
-// What the second thread does with a block: the loudness filters of all
-// lanes, the sums across channels and the LFE's split.
+// What the second thread does with a block.
 struct Filtering {
     Steps steps;
     std::optional<LfeSplit> split;
