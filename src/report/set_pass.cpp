@@ -6,6 +6,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 #include "report/block_reader.h"
 #include "report/k_weighting.h"
 #include "report/lfe_split.h"
@@ -53,6 +57,20 @@ bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std:
     if (filter.design(rate, reason)) return true;
     error = std::string(what) + reason;
     return false;
+}
+
+// Copies a block for the other thread with stores that bypass the caches:
+// ordinary stores would first have to take each line back from the cache of
+// the core that read the block before, which costs more than the reading.
+void handOver(const float* from, float* to, std::size_t count) {
+#if defined(__SSE__)
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
+    std::copy(from + i, from + count, to + i);
+    _mm_sfence();
+#else
+    std::copy(from, from + count, to);
+#endif
 }
 
 // All eight lanes, one after the other.
@@ -193,11 +211,10 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     } catch (const std::system_error&) {
         // No second thread to be had: each block is filtered once it is read.
     }
-    // Each block is read straight into its slot of the queue, and its peaks
-    // taken while it is still in this core's caches.
+    // Read here, where the sums below find it in this core's caches, then handed over.
+    Block block;
     bool read = true;
     for (std::uint64_t position = 0, n = 0; read && position < total; ++n) {
-        Block& block = queue.toFill(n);
         block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
         const std::size_t frames = block.frames;
         float* const x = block.values.data();
@@ -212,12 +229,15 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
         position += frames;
         read = read && !stop;
         if (!read) break;
-        queue.filled();
         if (!filterThread.joinable()) {
-            // No second thread: the block is filtered here, which frees its slot.
             filtering.add(block);
-            queue.filtered();
+            continue;
         }
+        Block& slot = queue.toFill(n);
+        slot.frames = frames;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            handOver(x + k * kBlockFrames, slot.values.data() + k * kBlockFrames, frames);
+        queue.filled();
     }
     queue.close();
     if (filterThread.joinable()) filterThread.join();
