@@ -1,9 +1,8 @@
 #pragma once
-// The report's inputs read block by block through the WAV layer: one file,
-// and the stereo source as two channels.
-// After its last frame a file reads as silence, so files of different lengths
-// stay in step. Samples that are not finite (NaN, infinity: a float file can
-// hold them) read as silence too, and are counted.
+// The report's inputs read block by block: one file, and the stereo source
+// as two channels. After its last frame a file reads as silence, so files of
+// different lengths stay in step; samples that are not finite (a float file
+// can hold them) read as silence too, and are counted.
 
 #include <cstddef>
 #include <cstdint>

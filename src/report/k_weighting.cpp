@@ -21,7 +21,6 @@ struct Step {
     const Cascade& c;
     T s1, s2, t1, t2;
 
-    // The output for input `x`, in `z`.
     void run(const T& x, T& z) {
         const T y = c.first.b0 * x + s1;
         s1 = c.first.b1 * x - c.first.a1 * y + s2;

@@ -97,8 +97,8 @@ LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
         sines_[k] = std::sin(angle);
     }
     filtered_.resize(keptLength);
-    re_.resize(keptLength / 2);
-    im_.resize(keptLength / 2);
+    re_.resize(keptLength);
+    im_.resize(keptLength);
     // The first window starts half a window before the first sample, so that
     // every sample falls in two windows.
     samples_.assign(reach_ + length_ + reach_, 0.0f);
@@ -129,28 +129,17 @@ void LfeSplit::analyse() {
     const float* const x = samples_.data() + reach_;
     const double energy = windowedEnergy(window_.data(), x, length_);
     // Every factor-th sample of the low-passed window (the first half's are
-    // the last window's second half's), windowed: even ones as real parts,
-    // odd ones as imaginary parts.
+    // the last window's second half's), windowed. Bins past 0 stand for their
+    // negative twins too; each kept sample stands for factor_ samples.
     const std::size_t kept = length_ / factor_;
     for (std::size_t m = ready_; m < kept; ++m)
         filtered_[m] = dot(taps_.data(), x + m * factor_ - reach_, taps_.size());
-    for (std::size_t m = 0; m < kept; ++m) (m % 2 == 0 ? re_ : im_)[m / 2] = window_[m * factor_] * filtered_[m];
+    for (std::size_t m = 0; m < kept; ++m) re_[m] = window_[m * factor_] * filtered_[m];
+    std::fill(im_.begin(), im_.end(), 0.0);
     transform();
-    // X[k] = E[k] + e^(-2 pi i k / kept) O[k], with E and O the spectra of
-    // the even and odd kept samples: E[k] = (Z[k] + conj Z[n - k]) / 2,
-    // O[k] = (Z[k] - conj Z[n - k]) / 2i. Bins past 0 stand for their
-    // negative twins too. Each kept sample stands for factor_ samples.
-    const std::size_t n = kept / 2;
     double below = 0.0;
-    for (std::size_t k = 0; k <= lastBelow_ && k < n; ++k) {
-        const std::size_t a = k, b = (n - k) % n;
-        const double er = (re_[a] + re_[b]) / 2, ei = (im_[a] - im_[b]) / 2;
-        const double orr = (im_[a] + im_[b]) / 2, oi = (re_[b] - re_[a]) / 2;
-        const double c = cosines_[k], s = -sines_[k];
-        const double xr = er + c * orr - s * oi;
-        const double xi = ei + c * oi + s * orr;
-        below += (k == 0 ? 1.0 : 2.0) * (xr * xr + xi * xi) / gains_[k];
-    }
+    for (std::size_t k = 0; k <= lastBelow_ && k < kept / 2; ++k)
+        below += (k == 0 ? 1.0 : 2.0) * (re_[k] * re_[k] + im_[k] * im_[k]) / gains_[k];
     below *= static_cast<double>(factor_) / static_cast<double>(kept);
     total_ += energy;
     above_ += energy - below;
@@ -163,7 +152,7 @@ void LfeSplit::analyse() {
     start_ += static_cast<std::int64_t>(hop);
 }
 
-// Iterative radix-2 FFT of n = kept / 2 complex values, in place.
+// Iterative radix-2 FFT of the kept samples, in place.
 void LfeSplit::transform() {
     const std::size_t n = re_.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -173,7 +162,7 @@ void LfeSplit::transform() {
         if (i < j) std::swap(re_[i], re_[j]), std::swap(im_[i], im_[j]);
     }
     for (std::size_t span = 1; span < n; span *= 2) {
-        const std::size_t stride = n / span;  // e^(-2 pi i k / (2 span)) is twiddle k * stride
+        const std::size_t stride = n / (2 * span);  // e^(-2 pi i k / (2 span)) is twiddle k * stride
         for (std::size_t first = 0; first < n; first += 2 * span) {
             for (std::size_t k = 0; k < span; ++k) {
                 const double wr = cosines_[k * stride], wi = -sines_[k * stride];

@@ -37,7 +37,7 @@ public:
 
 private:
     void analyse();    // the window in samples_, then moves on by half of it
-    void transform();  // spectrum of re_ (even samples), im_ (odd ones)
+    void transform();  // spectrum of re_ + i im_
 
     std::size_t length_ = 0;               // of a window, in samples at the full rate
     std::size_t factor_ = 0;               // every factor-th sample is kept

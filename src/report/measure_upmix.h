@@ -1,8 +1,6 @@
 #pragma once
-// The report from the sums of one reading of the set, where the gates of the
-// loudness are applied and a note says why each missing figure is missing;
-// and the report of a finished 5.1 set (and its source, when given) measured
-// in one reading of each file.
+// The report from the sums of one reading of the set: the loudness gates
+// applied, and a note for each figure that is missing, saying why.
 
 #include <optional>
 #include <string>

@@ -73,7 +73,7 @@ void handOver(const float* from, float* to, std::size_t count) {
 #endif
 }
 
-// A block of all eight lanes, one lane after the other.
+// All eight lanes, one after the other.
 struct Block {
     std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
     std::size_t frames = 0;
@@ -124,8 +124,7 @@ private:
     std::condition_variable changed_;
 };
 
-// What the second thread does with a block: the loudness filters of all
-// lanes, the sums across channels and the LFE's split.
+// What the second thread does with a block.
 struct Filtering {
     Steps steps;
     std::optional<LfeSplit> split;

@@ -1,14 +1,9 @@
 #pragma once
-// One reading of a finished set: the six channel files and the source block
-// by block, each file once, and every sum of the report taken from the same
-// blocks: peaks, true peaks, the K-weighted energy of every 100 ms step of
-// eight channels at once (runLanes: the six, then the source's two), the
-// fold-down against the source, the surround correlation and the LFE's split.
-// One thread reads each block and takes its peaks and true peaks; a second
-// one takes the loudness filters, the sums across channels and the LFE's
-// split of that block while the next is read. Files shorter than the longest
-// read as silence after their end. A source at another rate than the set's is read
-// after the set, on its own.
+// One reading of a finished set and its source, each file once, with every
+// sum of the report taken from the same blocks. One thread reads a block and
+// takes its peaks; a second filters it (loudness, fold-down, correlation, LFE
+// split) while the next is read. A source at another rate than the set's is
+// read after the set, on its own.
 
 #include <array>
 #include <atomic>
@@ -45,9 +40,9 @@ struct SetSums {
     bool foldDownMeasured = false;  // the source runs at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
-    bool lfeSplit = false;  // the rate leaves room above 120 Hz
-    double lfeAbove = 0.0;  // of the split's spectrum: above 120 Hz, and all of it
-    double lfeSpectrum = 0.0;
+    bool lfeSplit = false;     // the rate leaves room above 120 Hz
+    double lfeAbove = 0.0;     // of the split's spectrum: above 120 Hz
+    double lfeSpectrum = 0.0;  // and all of it
 };
 
 // False with the reason in `error` when a file cannot be opened or read, a

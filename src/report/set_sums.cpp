@@ -27,11 +27,9 @@ WEXLO_VECTOR_CLONES void PeakSums::add(const float* values, std::size_t count) {
 
 namespace {
 
-// Eight frames at a time in vectors of eight doubles, lane k summing the
-// frames k, k + 8, k + 16, ...: the additions no longer wait on each other,
-// and each lane's arithmetic is the one a plain loop would do for its frames.
-// The compiler vectorises them, which it may not do with the plain loop's
-// reordered sums.
+// Eight frames at a time, lane k summing frames k, k + 8, ...: the additions
+// no longer wait on each other, and the compiler vectorises them, which it
+// may not do with a plain loop's reordered sums.
 constexpr std::size_t kPartials = 8;
 using Doubles = double __attribute__((vector_size(kPartials * sizeof(double))));
 using Floats = float __attribute__((vector_size(kPartials * sizeof(float))));
@@ -49,7 +47,6 @@ void load(Doubles& out, const float* at, std::size_t left) {
     out = __builtin_convertvector(values, Doubles);
 }
 
-// Halves added to halves.
 double total(const Doubles& partials) {
     return ((partials[0] + partials[4]) + (partials[2] + partials[6])) +
            ((partials[1] + partials[5]) + (partials[3] + partials[7]));

@@ -54,14 +54,9 @@ struct FoldDownSums {
     double source = 0.0;
 
     // One side of `count` frames: the front, centre and surround of that side
-    // against the source's channel. The two sides' sums are added (merge),
-    // so that they can be summed apart.
+    // against the source's channel.
     void addSide(const float* front, const float* centre, const float* surround, const float* source,
                  std::size_t count);
-    void merge(const FoldDownSums& side) {
-        difference += side.difference;
-        source += side.source;
-    }
     // Empty when the source is silent: then there is nothing to compare with.
     std::optional<double> errorDb() const;
 };
@@ -71,10 +66,6 @@ struct CorrelationSums {
     double n = 0.0, x = 0.0, y = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
 
     void add(const float* first, const float* second, std::size_t count);
-    // The sums of a later stretch of the same two channels.
-    void merge(const CorrelationSums& later) {
-        n += later.n, x += later.x, y += later.y, xx += later.xx, yy += later.yy, xy += later.xy;
-    }
     // Empty when either channel is constant (silent), where it is undefined.
     std::optional<double> coefficient() const;
 };
