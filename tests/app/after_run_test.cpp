@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "recorders.h"
-#include "temp_dir.h"
+#include "run_fixture.h"
 #include "wav_samples.h"
 
 namespace wexlo {
 namespace {
-
-using testing::RecordingLog;
-using testing::RecordingRunner;
-using testing::ScriptedMessages;
-using testing::TempDir;
 
 constexpr std::uint32_t kRate = 48000;
 
@@ -33,7 +27,7 @@ std::vector<int> tone(double amplitude, double hz) {
 }
 
 // The files a run of "<dir>/movie.wav" from a stereo input would have left.
-class AfterRunTest : public ::testing::Test {
+class AfterRunTest : public testing::RunFixture {
 protected:
     AfterRunTest() {
         fields.stereoInput = dir.file("in.wav");
@@ -54,14 +48,6 @@ protected:
     void announceAll() {
         for (std::size_t c = 0; c < kChannels.size(); ++c) context.tellChannelFinished(c);
     }
-
-    TempDir dir;
-    ProjectState state;
-    WindowFields fields;
-    RecordingLog log;
-    ScriptedMessages messages;
-    RecordingRunner runner;
-    RunContext context{state, fields, log, messages, runner};
 };
 
 TEST_F(AfterRunTest, StepsRunInOrderAndTheFirstFailureEndsThem) {
