@@ -111,7 +111,7 @@ ChannelsAhead::ChannelsAhead(RunContext& context, ChannelOutcomes::State separat
         const bool lone = isLoneOperand(state, channel);
         if (!lone) {
             task->progressStart = end;
-            end = done * 100.0f / context.progress.operatorsTotal;
+            end = context.progress.endAfter(done);
             task->progressEnd = end;
         }
         const std::string& polish = state.*channel.polish;

@@ -291,8 +291,7 @@ RunReport runConversion(RunContext& context) {
         log.appendLine(kSeparator);
         log.appendLine(kBlank);
         log.appendLine(channel.label + state.*channel.polish);
-        progress.channelProgressStart = progress.channelProgressEnd;
-        progress.channelProgressEnd = progress.operatorsDone * 100.0f / progress.operatorsTotal;
+        progress.startStretch();
         const std::optional<bool> madeAhead = ahead->finish(i);
         const bool made = madeAhead ? *madeAhead
                                     : evaluatePolish(context, state.*channel.polish, state.*channel.operatorCount,

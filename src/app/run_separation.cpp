@@ -21,8 +21,7 @@ ChannelOutcomes::State runSeparation(RunContext& context) {
 
     // One operation: its share of the bar ends where the first channel's begins.
     progress.operatorsDone += 1.0f;
-    progress.channelProgressStart = progress.channelProgressEnd;
-    progress.channelProgressEnd = progress.operatorsDone * 100.0f / progress.operatorsTotal;
+    progress.startStretch();
     progress.stepProgressEnd = progress.channelProgressEnd;
 
     context.log.appendLine(separation::SeparationLogLine(files));

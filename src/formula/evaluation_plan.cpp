@@ -14,7 +14,7 @@
 namespace wexlo {
 
 std::string operationOutput(const RunContext& context, const std::string& channelTag, std::size_t k, bool last) {
-    return last ? stripExtension(context.fields.outputPath) + channelTag + ".wav"
+    return last ? channelFileFor(context.fields.outputPath, channelTag)
                 : context.temporaryPath("$temp_" + std::to_string(k) + ".wav");
 }
 

@@ -48,7 +48,7 @@ std::vector<OperandInfo> makeOperandRows() {
 }
 
 std::string primedFile(const WindowFields& fields, const ChannelInfo& channel) {
-    return stripExtension(fields.outputPath) + channel.tag + ".wav";
+    return channelFileFor(fields.outputPath, channel.tag);
 }
 
 // The index of a separation stream's name, none for any other text.

@@ -26,10 +26,15 @@ void clearForNewProject(ProjectState& state, WindowFields& fields) {
 
 void deriveOutputNames(WindowFields& fields) {
     const std::string base = stripExtension(fields.outputPath);
-    for (const ChannelInfo& channel : kChannels) fields.*channel.outputName = base + channel.tag + ".wav";
+    for (const ChannelInfo& channel : kChannels)
+        fields.*channel.outputName = channelFileFor(fields.outputPath, channel.tag);
     fields.outAc3_1 = base + ".ac3";
     fields.outAc3_2 = base + ".ac3";
     fields.outMux = base + ".mux";
+}
+
+std::string channelFileFor(const std::string& outputPath, const std::string& channelTag) {
+    return stripExtension(outputPath) + channelTag + ".wav";
 }
 
 }  // namespace wexlo

@@ -73,4 +73,8 @@ void clearForNewProject(ProjectState& state, WindowFields& fields);
 // Sets the nine derived output names from outputPath.
 void deriveOutputNames(WindowFields& fields);
 
+// The file of the channel with tag `channelTag` ("_FL", ...) for `outputPath`:
+// its name without the extension, the tag, ".wav".
+std::string channelFileFor(const std::string& outputPath, const std::string& channelTag);
+
 }  // namespace wexlo

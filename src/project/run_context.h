@@ -25,6 +25,16 @@ struct RunProgress {
     float channelProgressStart = 0.0f;  // where the current channel's (then operation's) work starts
     float channelProgressEnd = 0.0f;    // where the current channel's work ends
     float stepProgressEnd = 0.0f;       // where the current operation ends
+
+    // Where a stretch ends once `done` of the operatorsTotal operators are
+    // behind it: the multiplication by 100 before the division, as ever.
+    float endAfter(float done) const { return done * 100.0f / operatorsTotal; }
+    // The next stretch of the bar, from where the last one ended to where
+    // operatorsDone has come.
+    void startStretch() {
+        channelProgressStart = channelProgressEnd;
+        channelProgressEnd = endAfter(operatorsDone);
+    }
 };
 
 struct RunContext {
