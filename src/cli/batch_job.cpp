@@ -171,8 +171,12 @@ int runBatch(const RunnerOptions& options, const std::string& output) {
         return 0;
     }
 
-    if (!fs::is_directory(output, error) && !fs::create_directories(output, error)) {
-        std::fprintf(stderr, "wexlo-run: cannot make the folder %s: %s\n", output.c_str(), error.message().c_str());
+    // false also when the folder is there, or another batch made it a moment ago:
+    // what counts is that it is a folder now.
+    fs::create_directories(output, error);
+    if (!fs::is_directory(output)) {
+        std::fprintf(stderr, "wexlo-run: cannot make the folder %s: %s\n", output.c_str(),
+                     error ? error.message().c_str() : "a file of that name is in the way");
         return 1;
     }
     catchStopSignals();

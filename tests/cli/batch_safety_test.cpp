@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,30 @@ TEST(BatchSafety, AnInPlaceBatchCanBeRunAgain) {
     const Result again = run(dir, "-o takes takes");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(says(again, "0 succeeded, 0 failed, 2 skipped")) << again.out;
+}
+
+// Two batches started at once into a folder that is not there yet: both may
+// find it missing and make it; neither may fail for the other having made it.
+TEST(BatchSafety, TwoBatchesAtOnceMakeTheirFolderBetweenThem) {
+    testing::TempDir dir;
+    for (const char* name : {"takes/a.wav", "takes/b.wav", "takes/c.wav"}) makeInput(dir, name, 300);
+    for (int round = 0; round < 5; ++round) {
+        const std::string out = "out" + std::to_string(round) + "/";
+        const std::string batch = std::string("'") + WEXLO_RUN_PATH + "' --no-config --sox sox -q takes -o " + out;
+        {
+            std::ofstream script(dir.file("both.sh"));
+            script << "cd '" << dir.path().string() << "' || exit 9\n"
+                   << batch << " >first.txt 2>&1 &\n"
+                   << batch << " >second.txt 2>&1; second=$?\n"
+                   << "wait $!; first=$?\n"
+                   << "exit $((first | second))\n";
+        }
+        EXPECT_EQ(std::system(("sh '" + dir.file("both.sh") + "'").c_str()), 0)
+            << contentsOf(dir.file("first.txt")) << contentsOf(dir.file("second.txt"));
+        for (const char* made : {"a_FL.wav", "b_SR.wav", "c_FC.wav"}) {
+            EXPECT_TRUE(fs::exists(dir.file(out + made))) << out << made;
+        }
+    }
 }
 
 // A script reading --json gets the JSON alone on standard output, the
