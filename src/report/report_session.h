@@ -1,17 +1,16 @@
 #pragma once
-// The report of a run, measured on a thread of the session's own once the run
-// has made all six channel files: one reading of the set (readSet). A run
-// that fails or is cancelled simply drops its session: the destructor stops
-// the thread at its next block.
+// The report of a run, measured on a thread of its own (readSet) as soon as
+// the run has made all six channel files, while the steps before the report
+// (an encoder, the join) go on. A run that fails or is cancelled simply drops
+// its session: the destructor stops the reading at its next block.
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "report/set_pass.h"
 #include "report/upmix_report.h"
@@ -39,21 +38,16 @@ public:
     std::optional<UpmixReport> finish(std::string& error);
 
 private:
-    void loop();
-    void measure();  // with the lock not held
+    bool measure() { return readSet(files_, stop_, sums_, error_); }
 
     UpmixFiles files_;
     std::array<bool, 6> announced_{};
     bool finishing_ = false;
-    bool started_ = false;  // the reading has begun
-    bool done_ = false;
     SetSums sums_;
     std::string error_;
-    bool measured_ = false;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;  // last: starts once everything above is set up
+    std::future<bool> measured_;  // last: its thread reads everything above
 };
 
 }  // namespace wexlo
