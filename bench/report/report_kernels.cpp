@@ -27,8 +27,7 @@ std::vector<float> noise(std::size_t count, float level, unsigned seed) {
     return out;
 }
 
-// The loudness filter over eight channels side by side, and over one alone
-// (the plain loop the lanes are tested against).
+// The loudness filter over eight channels side by side.
 void FilterLanes(benchmark::State& state) {
     wexlo::KWeighting filter;
     std::string error;
@@ -41,19 +40,13 @@ void FilterLanes(benchmark::State& state) {
     }
     wexlo::LaneStates states;
     wexlo::Lanes sums{};
-    wexlo::CascadeState one;
     for (auto _ : state) {
-        if (state.range(0) == 0) {
-            wexlo::runLanes(filter.cascade(), states, x.data(), kFrames, sums);
-            benchmark::DoNotOptimize(sums);
-        } else {
-            benchmark::DoNotOptimize(wexlo::runCascade(filter.cascade(), one, x[0], kFrames));
-        }
+        filter.run(states, x.data(), kFrames, sums);
+        benchmark::DoNotOptimize(sums);
     }
-    const std::size_t channels = state.range(0) == 0 ? wexlo::kLanes : 1;
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * channels));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames * wexlo::kLanes));
 }
-BENCHMARK(FilterLanes)->Arg(0)->Arg(1);
+BENCHMARK(FilterLanes);
 
 // The LFE's split above 120 Hz, per sample.
 void LfeSplitOf(benchmark::State& state) {

@@ -5,10 +5,9 @@
 // The filters run as two biquads in cascade (transposed direct form II), in
 // double precision, over eight channels at once, one to each lane of a
 // vector of eight doubles. A single filter spends most of its time waiting on
-// its own last output; eight channels side by side overlap those waits.
-// runCascade is the same arithmetic for one channel: the reference the lanes
-// are held to (the library builds without fused multiply-adds, so both give
-// the same bits).
+// its own last output; eight channels side by side overlap those waits. The
+// tests hold every lane to a plain loop over one channel, to the last bit
+// (the library builds without fused multiply-adds).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,30 +26,13 @@ struct HighPass {
     double a1 = 0, a2 = 0;
 };
 
-struct Cascade {
-    Biquad first;
-    HighPass second;
-};
-
 inline constexpr std::size_t kLanes = 8;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
-// s1, s2: the first section's state; t1, t2: the second's.
-struct CascadeState {
-    double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
-};
+// s1, s2: the shelf's state; t1, t2: the high pass's.
 struct LaneStates {
     Lanes s1{}, s2{}, t1{}, t2{};
 };
-
-// Filters `count` samples of one channel and returns the sum of the squares
-// of the output. A state decayed below 1e-30 is set to zero at the end, so
-// that a long silence does not run on denormal numbers.
-double runCascade(const Cascade& cascade, CascadeState& state, const float* x, std::size_t count);
-
-// The same for kLanes channels (x[k], and lane k of the states), adding each
-// lane's sum of squares to lane k of `squares`.
-void runLanes(const Cascade& cascade, LaneStates& states, const float* const* x, std::size_t count, Lanes& squares);
 
 struct KWeighting {
     Biquad shelf;
@@ -59,35 +41,21 @@ struct KWeighting {
 
     // False with a reason in `error` for a rate the filters cannot be designed for.
     bool design(std::uint32_t rateHz, std::string& error);
-    Cascade cascade() const { return {shelf, highPass}; }
+
+    // Filters `count` samples of kLanes channels (x[k], and lane k of the
+    // states), adding each lane's sum of squares to lane k of `squares`. A
+    // state decayed below 1e-30 is set to zero at the end, so that a long
+    // silence does not run on denormal numbers.
+    void run(LaneStates& states, const float* const* x, std::size_t count, Lanes& squares) const;
 };
 
 // The frames of a 100 ms step at `sampleRate`.
 std::size_t stepFramesAt(std::uint32_t sampleRate);
 
-// The two gates of BS.1770 (-70 LUFS absolute, -10 LU relative) over 400 ms
-// blocks every 100 ms, from the weighted sums of squares of the steps, with a
-// fixed histogram of block energies, so memory stays the same however long
-// the files are.
-class LoudnessGate {
-public:
-    void start(std::size_t stepFrames);
-    // The channels' weighted sum of squares of the next 100 ms step.
-    void addStep(double weightedSquares);
-    // Integrated loudness in LUFS; -infinity when no block passes the gates.
-    double integratedLufs() const;
-
-    static constexpr double kBinLu = 0.01;
-
-private:
-    struct Bin {
-        std::uint64_t count = 0;
-        double energy = 0.0;
-    };
-    std::size_t stepFrames_ = 0;
-    double steps_[4] = {};  // of the last four steps
-    std::size_t stepsSeen_ = 0;
-    std::vector<Bin> bins_;
-};
+// Integrated loudness in LUFS from the channels' weighted sums of squares of
+// consecutive 100 ms steps: 400 ms blocks every 100 ms, gated at -70 LUFS and
+// then 10 LU below the mean of the blocks that passed; -infinity when no
+// block passes.
+double gatedLoudnessLufs(const std::vector<double>& steps, std::size_t stepFrames);
 
 }  // namespace wexlo

@@ -22,16 +22,13 @@ double amplitudeDb(double linear) {
 // The gates over the weighted sums of the channels' steps.
 double gatedLoudness(const std::vector<const std::vector<double>*>& channels, const std::vector<double>& weights,
                      std::uint32_t rate) {
-    LoudnessGate gate;
-    gate.start(stepFramesAt(rate));
     std::size_t steps = channels[0]->size();
     for (const auto* channel : channels) steps = std::min(steps, channel->size());
+    std::vector<double> weighted(steps, 0.0);
     for (std::size_t s = 0; s < steps; ++s) {
-        double weighted = 0.0;
-        for (std::size_t c = 0; c < channels.size(); ++c) weighted += weights[c] * (*channels[c])[s];
-        gate.addStep(weighted);
+        for (std::size_t c = 0; c < channels.size(); ++c) weighted[s] += weights[c] * (*channels[c])[s];
     }
-    return gate.integratedLufs();
+    return gatedLoudnessLufs(weighted, stepFramesAt(rate));
 }
 
 // One line when the files are not all of one length.

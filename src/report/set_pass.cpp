@@ -24,14 +24,14 @@ constexpr std::size_t kBlockFrames = 8192;
 class Steps {
 public:
     Steps(const KWeighting& filter, std::array<std::vector<double>*, kLanes> keep)
-        : cascade_(filter.cascade()), stepFrames_(stepFramesAt(filter.sampleRate)), keep_(keep) {}
+        : filter_(filter), stepFrames_(stepFramesAt(filter.sampleRate)), keep_(keep) {}
 
     void add(const std::array<const float*, kLanes>& x, std::size_t count) {
         for (std::size_t done = 0; done < count;) {
             const std::size_t n = std::min(count - done, stepFrames_ - filled_);
             std::array<const float*, kLanes> at;
             for (std::size_t k = 0; k < kLanes; ++k) at[k] = x[k] + done;
-            runLanes(cascade_, states_, at.data(), n, squares_);
+            filter_.run(states_, at.data(), n, squares_);
             filled_ += n;
             done += n;
             if (filled_ < stepFrames_) continue;
@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    Cascade cascade_;
+    KWeighting filter_;
     std::size_t stepFrames_;
     std::array<std::vector<double>*, kLanes> keep_;  // where each lane's steps go; null: nowhere
     LaneStates states_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/k_weighting.h"
+#include "gated_loudness.h"
 
 namespace wexlo {
 namespace {
@@ -38,7 +38,7 @@ TEST(FilterLanes, GiveTheBitsOfThePlainLoopInEveryLane) {
         KWeighting filter;
         std::string error;
         ASSERT_TRUE(filter.design(rate, error)) << error;
-        const Cascade cascade = filter.cascade();
+
         const std::size_t frames = 3 * rate;
         const auto x = channels(frames);
 
@@ -52,9 +52,9 @@ TEST(FilterLanes, GiveTheBitsOfThePlainLoopInEveryLane) {
             std::array<const float*, kLanes> lanes;
             for (std::size_t k = 0; k < kLanes; ++k) {
                 lanes[k] = x[k].data() + at;
-                plainSquares[k] += runCascade(cascade, plainStates[k], lanes[k], n);
+                plainSquares[k] += runCascade(filter, plainStates[k], lanes[k], n);
             }
-            runLanes(cascade, states, lanes.data(), n, squares);
+            filter.run(states, lanes.data(), n, squares);
         }
         for (std::size_t k = 0; k < kLanes; ++k) {
             EXPECT_EQ(squares[k], plainSquares[k]) << "lane " << k;

@@ -1,8 +1,9 @@
 #pragma once
 // BS.1770 integrated loudness of planar channels fed block by block, one
-// channel at a time: the K-weighting of each (runCascade), its weighted sum
-// over 100 ms steps, and the gates (LoudnessGate). The tests' meter of our
-// filters and gates without the report's reading of files around them.
+// channel at a time: the K-weighting of each by a plain loop, its weighted
+// sum over 100 ms steps, and the gates (gatedLoudnessLufs). The tests' meter
+// of our filters and gates without the report's reading of files around them,
+// and the plain loop the filter lanes are held to.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,15 @@
 #include "report/k_weighting.h"
 
 namespace wexlo {
+
+// s1, s2: the shelf's state; t1, t2: the high pass's.
+struct CascadeState {
+    double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
+};
+
+// Filters `count` samples of one channel with the operations of
+// KWeighting::run, in its order, and returns the sum of the squares of the output.
+double runCascade(const KWeighting& filter, CascadeState& state, const float* x, std::size_t count);
 
 class GatedLoudness {
 public:
@@ -24,10 +34,7 @@ public:
     void add(const float* const* channels, std::size_t frames);
 
     // Integrated loudness in LUFS; -infinity when no block passes the gates.
-    double integratedLufs() const { return gate_.integratedLufs(); }
-
-    // The histogram's resolution, in LU.
-    static constexpr double kBinLu = LoudnessGate::kBinLu;
+    double integratedLufs() const { return gatedLoudnessLufs(steps_, stepFrames_); }
 
 private:
     struct Channel {
@@ -40,7 +47,7 @@ private:
     std::vector<Channel> channels_;
     std::size_t stepFrames_ = 0;
     std::size_t stepFilled_ = 0;
-    LoudnessGate gate_;
+    std::vector<double> steps_;
 };
 
 }  // namespace wexlo
