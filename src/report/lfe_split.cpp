@@ -1,8 +1,11 @@
 #include "report/lfe_split.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #include "base/vector_clones.h"
@@ -52,7 +55,15 @@ WEXLO_VECTOR_CLONES double windowedEnergy(const double* window, const float* x, 
     return sum;
 }
 
+// FFTW's planner is not safe to call from two threads at once.
+std::mutex plannerMutex;
+
 }  // namespace
+
+void LfeSplit::DestroyPlan::operator()(fftw_plan_s* plan) const {
+    std::lock_guard lock(plannerMutex);
+    fftw_destroy_plan(plan);
+}
 
 LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
     const double rate = sampleRate;
@@ -89,16 +100,15 @@ LfeSplit::LfeSplit(std::uint32_t sampleRate, double cornerHz) {
         window_[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length_));
     }
     const std::size_t keptLength = length_ / factor_;
-    cosines_.resize(keptLength / 2);
-    sines_.resize(keptLength / 2);
-    for (std::size_t k = 0; k < keptLength / 2; ++k) {
-        const double angle = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(keptLength);
-        cosines_[k] = std::cos(angle);
-        sines_[k] = std::sin(angle);
-    }
     filtered_.resize(keptLength);
-    re_.resize(keptLength);
-    im_.resize(keptLength);
+    kept_.resize(keptLength);
+    spectrum_.resize(keptLength / 2 + 1);
+    {
+        // By estimate: the same plan, and so the same bits, every run.
+        std::lock_guard lock(plannerMutex);
+        plan_.reset(fftw_plan_dft_r2c_1d(static_cast<int>(keptLength), kept_.data(),
+                                         reinterpret_cast<fftw_complex*>(spectrum_.data()), FFTW_ESTIMATE));
+    }
     // The first window starts half a window before the first sample, so that
     // every sample falls in two windows.
     samples_.assign(reach_ + length_ + reach_, 0.0f);
@@ -134,12 +144,11 @@ void LfeSplit::analyse() {
     const std::size_t kept = length_ / factor_;
     for (std::size_t m = ready_; m < kept; ++m)
         filtered_[m] = dot(taps_.data(), x + m * factor_ - reach_, taps_.size());
-    for (std::size_t m = 0; m < kept; ++m) re_[m] = window_[m * factor_] * filtered_[m];
-    std::fill(im_.begin(), im_.end(), 0.0);
-    transform();
+    for (std::size_t m = 0; m < kept; ++m) kept_[m] = window_[m * factor_] * filtered_[m];
+    fftw_execute(plan_.get());
     double below = 0.0;
     for (std::size_t k = 0; k <= lastBelow_ && k < kept / 2; ++k)
-        below += (k == 0 ? 1.0 : 2.0) * (re_[k] * re_[k] + im_[k] * im_[k]) / gains_[k];
+        below += (k == 0 ? 1.0 : 2.0) * std::norm(spectrum_[k]) / gains_[k];
     below *= static_cast<double>(factor_) / static_cast<double>(kept);
     total_ += energy;
     above_ += energy - below;
@@ -150,30 +159,6 @@ void LfeSplit::analyse() {
     std::copy(samples_.begin() + static_cast<std::ptrdiff_t>(hop), samples_.end(), samples_.begin());
     filled_ -= hop;
     start_ += static_cast<std::int64_t>(hop);
-}
-
-// Iterative radix-2 FFT of the kept samples, in place.
-void LfeSplit::transform() {
-    const std::size_t n = re_.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(re_[i], re_[j]), std::swap(im_[i], im_[j]);
-    }
-    for (std::size_t span = 1; span < n; span *= 2) {
-        const std::size_t stride = n / (2 * span);  // e^(-2 pi i k / (2 span)) is twiddle k * stride
-        for (std::size_t first = 0; first < n; first += 2 * span) {
-            for (std::size_t k = 0; k < span; ++k) {
-                const double wr = cosines_[k * stride], wi = -sines_[k * stride];
-                const std::size_t a = first + k, b = a + span;
-                const double xr = re_[b] * wr - im_[b] * wi;
-                const double xi = re_[b] * wi + im_[b] * wr;
-                re_[b] = re_[a] - xr, im_[b] = im_[a] - xi;
-                re_[a] += xr, im_[a] += xi;
-            }
-        }
-    }
 }
 
 }  // namespace wexlo

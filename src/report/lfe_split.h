@@ -18,9 +18,13 @@
 // ripples between 0.5 and 1 over half a window; the share of a steady signal
 // does not notice.
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct fftw_plan_s;
 
 namespace wexlo {
 
@@ -36,17 +40,15 @@ public:
     double total() const { return total_; }
 
 private:
-    void analyse();    // the window in samples_, then moves on by half of it
-    void transform();  // spectrum of re_ + i im_
+    void analyse();  // the window in samples_, then moves on by half of it
 
-    std::size_t length_ = 0;               // of a window, in samples at the full rate
-    std::size_t factor_ = 0;               // every factor-th sample is kept
-    std::size_t reach_ = 0;                // the filter's taps on each side of its centre
-    std::size_t lastBelow_ = 0;            // the last bin at or below the corner
-    std::vector<double> window_;           // length_
-    std::vector<float> taps_;              // 2 reach_ + 1
-    std::vector<double> gains_;            // the filter's power gain at bins 0 to lastBelow_
-    std::vector<double> cosines_, sines_;  // of 2 pi k / kept, k < kept / 2
+    std::size_t length_ = 0;      // of a window, in samples at the full rate
+    std::size_t factor_ = 0;      // every factor-th sample is kept
+    std::size_t reach_ = 0;       // the filter's taps on each side of its centre
+    std::size_t lastBelow_ = 0;   // the last bin at or below the corner
+    std::vector<double> window_;  // length_
+    std::vector<float> taps_;     // 2 reach_ + 1
+    std::vector<double> gains_;   // the filter's power gain at bins 0 to lastBelow_
     // The window with reach_ samples on each side, for the filter.
     std::vector<float> samples_;
     std::size_t filled_ = 0;
@@ -54,7 +56,12 @@ private:
     std::int64_t start_ = 0;        // of the window, in samples from the first
     std::vector<double> filtered_;  // the kept samples of the window
     std::size_t ready_ = 0;         // of them, already filtered
-    std::vector<double> re_, im_;
+    std::vector<double> kept_;      // the kept samples windowed, for the transform
+    std::vector<std::complex<double>> spectrum_;
+    struct DestroyPlan {
+        void operator()(fftw_plan_s* plan) const;
+    };
+    std::unique_ptr<fftw_plan_s, DestroyPlan> plan_;
     double above_ = 0.0;
     double total_ = 0.0;
 };
