@@ -43,13 +43,15 @@ WEXLO_VECTOR_CLONES void KWeighting::run(LaneStates& states, const float* const*
                                          Lanes& squares) const {
     Lanes s1 = states.s1, s2 = states.s2, t1 = states.t1, t2 = states.t2;
     Lanes sum{};
+    // The feedback products come last in each sum, so that one sample waits
+    // on the last for an addition, a multiplication and a subtraction.
     for (std::size_t i = 0; i < count; ++i) {
         const Lanes in{x[0][i], x[1][i], x[2][i], x[3][i], x[4][i], x[5][i], x[6][i], x[7][i]};
         const Lanes y = shelf.b0 * in + s1;
-        s1 = shelf.b1 * in - shelf.a1 * y + s2;
+        s1 = (shelf.b1 * in + s2) - shelf.a1 * y;
         s2 = shelf.b2 * in - shelf.a2 * y;
         const Lanes z = y + t1;
-        t1 = (-(y + y) - highPass.a1 * z) + t2;
+        t1 = (t2 - (y + y)) - highPass.a1 * z;
         t2 = y - highPass.a2 * z;
         sum += z * z;
     }

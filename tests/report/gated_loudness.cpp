@@ -12,10 +12,10 @@ double runCascade(const KWeighting& filter, CascadeState& state, const float* x,
     for (std::size_t i = 0; i < count; ++i) {
         const double in = x[i];
         const double y = b.b0 * in + state.s1;
-        state.s1 = b.b1 * in - b.a1 * y + state.s2;
+        state.s1 = (b.b1 * in + state.s2) - b.a1 * y;
         state.s2 = b.b2 * in - b.a2 * y;
         const double z = y + state.t1;
-        state.t1 = (-(y + y) - h.a1 * z) + state.t2;
+        state.t1 = (state.t2 - (y + y)) - h.a1 * z;
         state.t2 = y - h.a2 * z;
         squares += z * z;
     }
