@@ -75,16 +75,12 @@ void TruePeakOf(benchmark::State& state) {
 }
 BENCHMARK(TruePeakOf)->Arg(0)->Arg(1);
 
-// range(0): 0 peaks, 1 one side of the fold-down, 2 the correlation.
+// range(0): 1 one side of the fold-down, 2 the correlation.
 void BlockSums(benchmark::State& state) {
     std::vector<std::vector<float>> channels;
     for (unsigned k = 0; k < 4; ++k) channels.push_back(noise(kFrames, 0.1f, 20 + k));
     for (auto _ : state) {
-        if (state.range(0) == 0) {
-            wexlo::PeakSums sums;
-            sums.add(channels[0].data(), kFrames);
-            benchmark::DoNotOptimize(sums);
-        } else if (state.range(0) == 1) {
+        if (state.range(0) == 1) {
             wexlo::FoldDownSums sums;
             sums.addSide(channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data(), kFrames);
             benchmark::DoNotOptimize(sums);
@@ -96,7 +92,7 @@ void BlockSums(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
 }
-BENCHMARK(BlockSums)->DenseRange(0, 2);
+BENCHMARK(BlockSums)->DenseRange(1, 2);
 
 }  // namespace
 

@@ -78,9 +78,9 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
         row.name = kUpmixChannelNames[c];
         row.path = files.channels[c];
         row.frames = channel.frames;
-        row.peakDbfs = amplitudeDb(channel.peak.peak);
+        row.peakDbfs = amplitudeDb(channel.truePeak.samplePeak());
         row.truePeakDbtp = amplitudeDb(channel.truePeak.peak());  // never below the sample peak
-        row.clippedSamples = channel.peak.clipped;
+        row.clippedSamples = channel.truePeak.clipped();
         report.frames = std::max(report.frames, channel.frames);
         if (c != kLfeChannel) setSteps.push_back(&channel.steps);
     }

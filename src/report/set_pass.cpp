@@ -221,7 +221,6 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
         for (std::size_t c = 0; read && c < 6; ++c) {
             float* const channel = x + c * kBlockFrames;
             read = channels[c].read(channel, frames, error);
-            sums.channels[c].peak.add(channel, frames);
             sums.channels[c].truePeak.add(channel, frames);
         }
         if (read && sums.foldDownMeasured)

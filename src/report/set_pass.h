@@ -24,7 +24,6 @@ inline constexpr double kLfeCornerHz = 120.0;
 struct ChannelSums {
     std::uint64_t frames = 0;
     std::uint64_t nonFinite = 0;  // samples read as silence
-    PeakSums peak;
     TruePeak truePeak;
     std::vector<double> steps;  // K-weighted sums of squares, one per complete 100 ms step (not of the LFE)
 };

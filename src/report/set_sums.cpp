@@ -1,29 +1,12 @@
 #include "report/set_sums.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "base/vector_clones.h"
 
 namespace wexlo {
-
-WEXLO_VECTOR_CLONES void PeakSums::add(const float* values, std::size_t count) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;  // the 32-bit counts cannot overflow
-    for (std::size_t start = 0; start < count; start += kChunk) {
-        const std::size_t end = std::min(count, start + kChunk);
-        std::int32_t largest = 0;
-        std::int32_t chunkClipped = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            const std::int32_t magnitude = magnitudeBits(values[i]);
-            largest = magnitude > largest ? magnitude : largest;
-            chunkClipped += static_cast<std::int32_t>(magnitude >= kFullScaleBits);
-        }
-        peak = std::max(peak, std::bit_cast<float>(largest));
-        clipped += static_cast<std::uint64_t>(chunkClipped);
-    }
-}
 
 namespace {
 

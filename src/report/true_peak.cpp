@@ -1,13 +1,13 @@
 #include "report/true_peak.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 
 #include "base/vector_clones.h"
-#include "report/set_sums.h"
 
 namespace wexlo {
 
@@ -33,6 +33,24 @@ TruePeak::Phases designPhases() {
 }
 
 constexpr std::size_t kHistory = TruePeak::kHistory;
+
+// Magnitudes compared as the bits of the floats with the sign cleared: for
+// numbers that is the numbers' own order, and integer compares vectorise
+// where a float max, bound to NaN's rules, does not. A NaN gives 0. Written
+// without branches, so that the compiler vectorises the loops.
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+constexpr std::int32_t kFullScaleBits = 0x3f800000;  // 1.0f
+
+std::int32_t magnitudeBits(float value) {
+    const std::int32_t bits = std::bit_cast<std::int32_t>(value) & 0x7fffffff;
+    return bits > kInfinityBits ? 0 : bits;
+}
+
+float largestMagnitude(const float* values, std::size_t count) {
+    std::int32_t largest = 0;
+    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, magnitudeBits(values[i]));
+    return std::bit_cast<float>(largest);
+}
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 
@@ -90,6 +108,10 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
         const std::size_t n = std::min(kRun, count - start);
         const float* at = window + start;
         const float largest = largestMagnitude(at, n + kHistory);
+        samplePeak_ = std::max(samplePeak_, largest);
+        if (largest >= 1.0f) {
+            for (std::size_t i = kHistory; i < kHistory + n; ++i) clipped_ += magnitudeBits(at[i]) >= kFullScaleBits;
+        }
         // Neither a sample nor an output of this run can pass the peak so far:
         // the result is the same without computing them. (The product rounds
         // down by at most u, which the margin of kGain covers too.)

@@ -1,5 +1,6 @@
 #pragma once
-// True peak of one channel by 4x oversampling (BS.1770 Annex 2): a 48-tap
+// The peaks of one channel: its sample peak, its samples at or beyond full
+// scale, and its true peak by 4x oversampling (BS.1770 Annex 2), a 48-tap
 // interpolating filter as four phases of 12 taps, each phase run over a whole
 // block so that the compiler vectorises it.
 //
@@ -9,22 +10,25 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace wexlo {
 
 class TruePeak {
 public:
-    // Runs of samples too quiet to pass the peak so far are skipped; without
-    // `skipQuiet` every output is computed, which gives the same peak.
+    // Runs of samples too quiet to pass the peak so far are not oversampled;
+    // without `skipQuiet` every output is computed, which gives the same peak.
     TruePeak() : TruePeak(true) {}
     explicit TruePeak(bool skipQuiet);
 
-    // The next `count` samples of the channel.
+    // The next `count` samples of the channel. A NaN counts as silence.
     void add(const float* values, std::size_t count);
 
-    // The largest magnitude of the oversampled signal and of the samples
-    // themselves, linear (1.0 is full scale).
+    // Linear magnitudes (1.0 is full scale). The true peak is that of the
+    // oversampled signal and the samples together.
     double peak() const { return peak_; }
+    double samplePeak() const { return samplePeak_; }
+    std::uint64_t clipped() const { return clipped_; }
 
     static constexpr std::size_t kPhases = 4;
     static constexpr std::size_t kTaps = 12;            // per phase
@@ -42,6 +46,8 @@ private:
 
     std::array<float, kHistory> history_{};  // the last samples before the next block
     float peak_ = 0.0f;
+    float samplePeak_ = 0.0f;
+    std::uint64_t clipped_ = 0;
     bool skipQuiet_ = true;
 };
 

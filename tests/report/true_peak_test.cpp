@@ -180,6 +180,29 @@ TEST_P(TruePeakSkipping, TheSameInAnyBlocks) {
     EXPECT_EQ(blocks.peak(), whole.peak());
 }
 
+// Full-scale samples on both sides of the block edges and of the runs the
+// oversampling skips or takes, in the samples a block keeps for the next and
+// in the last ones: each counts once, however the channel is cut.
+TEST(TruePeak, CountsEachFullScaleSampleOnceInAnyBlocks) {
+    std::vector<float> samples = noise(0.1, 5000);
+    std::size_t expected = 0;
+    for (std::size_t i : {0u, 1u, 10u, 11u, 12u, 63u, 64u, 65u, 75u, 76u, 1000u, 4096u, 4989u, 4999u}) {
+        samples[i] = i % 2 ? -1.0f : 1.5f;
+        ++expected;
+    }
+    samples[2000] = std::nanf("");  // silence, like the reader makes of it
+    samples[3000] = 0.9999999f;     // just below full scale
+    for (const std::size_t first : {1u, 5u, 11u, 12u, 64u, 100u, 5000u}) {
+        SCOPED_TRACE(first);
+        TruePeak meter;
+        for (std::size_t at = 0, block = first; at < samples.size(); at += block, block = block * 7 % 97 + 1)
+            meter.add(samples.data() + at, std::min(block, samples.size() - at));
+        EXPECT_EQ(meter.clipped(), expected);
+        EXPECT_EQ(meter.samplePeak(), 1.5);
+        EXPECT_GE(meter.peak(), 1.5);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSkipping, ::testing::ValuesIn(kSignalCases),
                          [](const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; });
 INSTANTIATE_TEST_SUITE_P(Skipping, TruePeakSkipping, ::testing::ValuesIn(kSkippingCases),
