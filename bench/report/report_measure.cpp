@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report/measure_upmix.h"
-#include "report/report_format.h"
+#include "report/upmix_report.h"
 
 int main(int argc, char** argv) {
     std::string output, source;

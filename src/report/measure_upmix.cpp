@@ -1,4 +1,4 @@
-#include "report/measure_upmix.h"
+#include "report/set_pass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "report/measure_upmix.h"
-
 namespace wexlo {
 
 ReportSession::ReportSession(const UpmixFiles& files) : files_(files) { files_.channels = {}; }

@@ -49,4 +49,8 @@ struct SetSums {
 // filters cannot run at a rate; also once `stop` is set.
 bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& sums, std::string& error);
 
+// The report from the sums of the set that `files` names: the loudness gates
+// applied, and a note for each figure that is missing, saying why.
+UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums);
+
 }  // namespace wexlo

@@ -1,5 +1,6 @@
 #pragma once
-// What the report measures of a 5.1 set and the stereo source it came from.
+// What the report measures of a 5.1 set and the stereo source it came from,
+// how it is measured of finished files, and how it is written.
 
 #include <array>
 #include <cstdint>
@@ -45,5 +46,14 @@ struct UpmixReport {
     std::optional<double> surroundCorrelation;
     std::vector<std::string> notes;
 };
+
+// On failure (a file that cannot be opened or read, a channel file that is not
+// mono, channel files at different sample rates) returns nothing and says why in `error`.
+std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& error);
+
+// An aligned table for people.
+std::string formatReportTable(const UpmixReport& report);
+// Valid JSON for scripts; levels of digital silence (-infinity) and missing figures are null.
+std::string formatReportJson(const UpmixReport& report);
 
 }  // namespace wexlo

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "loudness_meter.h"
-#include "report/measure_upmix.h"
+#include "report/upmix_report.h"
 #include "signals.h"
 
 namespace wexlo::testing {

@@ -1,4 +1,4 @@
-#include "report/measure_upmix.h"
+#include "report/upmix_report.h"
 
 #include <gtest/gtest.h>
 

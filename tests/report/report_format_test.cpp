@@ -1,4 +1,4 @@
-#include "report/report_format.h"
+#include "report/upmix_report.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "report/measure_upmix.h"
-#include "report/report_format.h"
+#include "report/upmix_report.h"
 #include "signals.h"
 
 namespace wexlo::testing {
