@@ -21,19 +21,9 @@ std::string describe(const std::string& label, const std::string& what, const st
 bool BlockReader::open(const std::string& path, const std::string& label, std::string& error) {
     path_ = path;
     label_ = label;
-    bool opened = false;
-    if (isFlacFile(path)) {
-        // A FLAC source is read as the WAV file of its samples.
-        if (auto problem = openWaveOrFlac(file_, path)) {
-            error = describe(label, "couldn't open", path, problem->c_str());
-            return false;
-        }
-        opened = true;
-    } else {
-        opened = file_.OpenInput(path);
-    }
-    if (!opened) {
-        error = describe(label, "couldn't open", path, file_.LastError());
+    // A FLAC file is read as the WAV file of its samples.
+    if (auto problem = openWaveOrFlac(file_, path)) {
+        error = describe(label, "couldn't open", path, problem->c_str());
         return false;
     }
     if (file_.channels() == 0) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -313,6 +314,12 @@ TEST(MeasureUpmix, RefusesSetsItCannotMeasure) {
          "source: couldn't open"},
         {"mono source as stereo", [](const TempDir&, UpmixFiles& f) { f.sourceStereo = f.channels[0]; },
          "a stereo source has 2"},
+        {"source in another format",
+         [](const TempDir& d, UpmixFiles& f) {
+             f.sourceStereo = d.file("source.mp3");
+             std::ofstream(f.sourceStereo, std::ios::binary) << "ID3\x04" << std::string(200, '\0');
+         },
+         "WAV and FLAC files are read"},
         {"half a source pair", [](const TempDir&, UpmixFiles& f) { f.sourceLeft = f.channels[0]; }, "both needed"},
     };
     for (const Case& c : cases) {
