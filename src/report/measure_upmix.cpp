@@ -107,9 +107,10 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
 
     if (!sums.lfeSplit) {
         report.notes.push_back("At " + rateText(rate) + " nothing lies above 120 Hz: the LFE share is not available.");
-    } else if (sums.lfeSpectrum > 0.0) {  // every sample weighs in one window at least
-        report.lfeAbove120HzDb = sums.lfeAbove > 0.0 ? 10.0 * std::log10(sums.lfeAbove / sums.lfeSpectrum)
-                                                     : -std::numeric_limits<double>::infinity();
+    } else if (sums.lfeSplit->total() > 0.0) {  // every sample weighs in one window at least
+        const double above = sums.lfeSplit->above();
+        report.lfeAbove120HzDb =
+            above > 0.0 ? 10.0 * std::log10(above / sums.lfeSplit->total()) : -std::numeric_limits<double>::infinity();
     } else {
         report.notes.push_back("The LFE channel is silent: its share above 120 Hz is not available.");
     }

@@ -12,7 +12,6 @@
 
 #include "report/block_reader.h"
 #include "report/k_weighting.h"
-#include "report/lfe_split.h"
 
 namespace wexlo {
 
@@ -20,7 +19,19 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 8192;
 
-// Channels filtered side by side at one rate, summed over 100 ms steps.
+// Lanes 0 to 5 are the channel files, 6 and 7 the source's two sides, or silence.
+struct Block {
+    std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
+    std::size_t frames = 0;
+
+    std::array<const float*, kLanes> lanes() const {
+        std::array<const float*, kLanes> x;
+        for (std::size_t k = 0; k < kLanes; ++k) x[k] = values.data() + k * kBlockFrames;
+        return x;
+    }
+};
+
+// Lanes filtered side by side at one rate, summed over 100 ms steps.
 class Steps {
 public:
     Steps(const KWeighting& filter, std::array<std::vector<double>*, kLanes> keep)
@@ -52,32 +63,24 @@ private:
     std::size_t filled_ = 0;
 };
 
-bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std::string& error) {
-    std::string reason;
-    if (filter.design(rate, reason)) return true;
-    error = std::string(what) + reason;
-    return false;
-}
-
 // Copies a block for the other thread with stores that bypass the caches:
 // ordinary stores would first have to take each line back from the cache of
 // the core that read the block before, which costs more than the reading.
-void handOver(const float* from, float* to, std::size_t count) {
+void handOver(const Block& from, Block& to) {
+    to.frames = from.frames;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        const float* source = from.values.data() + k * kBlockFrames;
+        float* target = to.values.data() + k * kBlockFrames;
+        std::size_t i = 0;
 #if defined(__SSE__)
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
-    std::copy(from + i, from + count, to + i);
+        for (; i + 4 <= from.frames; i += 4) _mm_stream_ps(target + i, _mm_loadu_ps(source + i));
+#endif
+        std::copy(source + i, source + from.frames, target + i);
+    }
+#if defined(__SSE__)
     _mm_sfence();
-#else
-    std::copy(from, from + count, to);
 #endif
 }
-
-// All eight lanes, one after the other.
-struct Block {
-    std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
-    std::size_t frames = 0;
-};
 
 // Blocks handed from the thread that reads them to the one that filters
 // them, a few at a time: the loudness filters cost about as much as the
@@ -92,18 +95,18 @@ public:
         changed_.wait(lock, [&] { return n < filtered_ + kDepth; });
         return blocks_[n % kDepth];
     }
-    void filled() {
-        update([this] { ++filled_; });
-    }
-    void close() {
-        update([this] { closed_ = true; });
-    }
-
     // Block number `n` once it is filled; null when none will come.
     const Block* toFilter(std::size_t n) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return n < filled_ || closed_; });
         return n < filled_ ? &blocks_[n % kDepth] : nullptr;
+    }
+    // Each under the lock, and told to the other side.
+    void filled() {
+        update([this] { ++filled_; });
+    }
+    void close() {
+        update([this] { closed_ = true; });
     }
     void filtered() {
         update([this] { ++filtered_; });
@@ -124,41 +127,23 @@ private:
     std::condition_variable changed_;
 };
 
-// What the second thread does with a block.
-struct Filtering {
-    Steps steps;
-    std::optional<LfeSplit> split;
-    SetSums& sums;
+bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std::string& error) {
+    if (filter.design(rate, error)) return true;
+    error = what + error;
+    return false;
+}
 
-    void add(const Block& block) {
-        std::array<const float*, kLanes> x;
-        for (std::size_t k = 0; k < kLanes; ++k) x[k] = block.values.data() + k * kBlockFrames;
-        const std::size_t n = block.frames;
-        steps.add(x, n);
-        if (sums.foldDownMeasured) {
-            sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
-            sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
-        }
-        sums.surround.add(x[4], x[5], n);
-        if (split) split->add(x[kLfeChannel], n);
-    }
-};
-
-// The source alone, at a rate of its own.
+// The source alone, at a rate of its own, after the set.
 bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic<bool>& stop, SetSums& sums,
                 std::string& error) {
-    Block block;
-    std::array<const float*, kLanes> x;
-    x.fill(block.values.data() + 2 * kBlockFrames);  // silence
-    x[0] = block.values.data();
-    x[1] = block.values.data() + kBlockFrames;
+    Block block;  // lanes 2 to 7 stay silent
+    const auto x = block.lanes();
     Steps steps(filter, {&sums.sourceSteps[0], &sums.sourceSteps[1]});
-    for (std::uint64_t position = 0; position < source.frames();) {
-        if (stop) return false;
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, source.frames() - position));
-        if (!source.read(block.values.data(), block.values.data() + kBlockFrames, n, error)) return false;
-        steps.add(x, n);
-        position += n;
+    for (std::uint64_t position = 0; position < source.frames(); position += block.frames) {
+        block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, source.frames() - position));
+        if (stop || !source.read(block.values.data(), block.values.data() + kBlockFrames, block.frames, error))
+            return false;
+        steps.add(x, block.frames);
     }
     return true;
 }
@@ -189,63 +174,63 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     std::uint64_t total = sums.foldDownMeasured ? source.frames() : 0;
     for (const BlockReader& channel : channels) total = std::max(total, channel.frames());
 
-    // Lanes 0 to 5 are the channel files, 6 and 7 the source at the set's
-    // rate, or silence. The LFE takes no part in the loudness.
+    // Lanes 6 and 7 hold the source when it runs at the set's rate, or
+    // silence. The LFE takes no part in the loudness.
     std::array<std::vector<double>*, kLanes> keep{};
     for (std::size_t c = 0; c < 6; ++c) keep[c] = c == kLfeChannel ? nullptr : &sums.channels[c].steps;
     if (sums.foldDownMeasured) keep[6] = &sums.sourceSteps[0], keep[7] = &sums.sourceSteps[1];
-    sums.lfeSplit = 2.0 * kLfeCornerHz < rate;
-    Filtering filtering{Steps(filter, keep), {}, sums};
-    if (sums.lfeSplit) filtering.split.emplace(rate, kLfeCornerHz);
+    Steps steps(filter, keep);
+    if (2.0 * kLfeCornerHz < rate) sums.lfeSplit.emplace(rate, kLfeCornerHz);
 
-    BlockQueue queue;
-    const auto filterAll = [&] {
-        for (std::size_t n = 0; const Block* block = queue.toFilter(n); ++n) {
-            filtering.add(*block);
-            queue.filtered();
+    // What the second thread does with a block.
+    const auto filterBlock = [&](const Block& block) {
+        const auto x = block.lanes();
+        const std::size_t n = block.frames;
+        steps.add(x, n);
+        if (sums.foldDownMeasured) {
+            sums.foldDown.addSide(x[0], x[2], x[4], x[6], n);
+            sums.foldDown.addSide(x[1], x[2], x[5], x[7], n);
         }
+        sums.surround.add(x[4], x[5], n);
+        if (sums.lfeSplit) sums.lfeSplit->add(x[kLfeChannel], n);
     };
+    BlockQueue queue;
     std::thread filterThread;
     try {
-        filterThread = std::thread(filterAll);
+        filterThread = std::thread([&] {
+            for (std::size_t n = 0; const Block* block = queue.toFilter(n); ++n) {
+                filterBlock(*block);
+                queue.filtered();
+            }
+        });
     } catch (const std::system_error&) {
         // No second thread to be had: each block is filtered once it is read.
     }
-    // Read here, where the sums below find it in this core's caches, then handed over.
+    // Read here, where the peaks find it in this core's caches, then handed over.
     Block block;
     bool read = true;
-    for (std::uint64_t position = 0, n = 0; read && position < total; ++n) {
+    for (std::uint64_t position = 0, n = 0; read && position < total; position += block.frames, ++n) {
         block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
-        const std::size_t frames = block.frames;
         float* const x = block.values.data();
         for (std::size_t c = 0; read && c < 6; ++c) {
-            float* const channel = x + c * kBlockFrames;
-            read = channels[c].read(channel, frames, error);
-            sums.channels[c].truePeak.add(channel, frames);
+            read = channels[c].read(x + c * kBlockFrames, block.frames, error);
+            sums.channels[c].truePeak.add(x + c * kBlockFrames, block.frames);
         }
         if (read && sums.foldDownMeasured)
-            read = source.read(x + 6 * kBlockFrames, x + 7 * kBlockFrames, frames, error);
-        position += frames;
+            read = source.read(x + 6 * kBlockFrames, x + 7 * kBlockFrames, block.frames, error);
         read = read && !stop;
         if (!read) break;
         if (!filterThread.joinable()) {
-            filtering.add(block);
+            filterBlock(block);
             continue;
         }
-        Block& slot = queue.toFill(n);
-        slot.frames = frames;
-        for (std::size_t k = 0; k < kLanes; ++k)
-            handOver(x + k * kBlockFrames, slot.values.data() + k * kBlockFrames, frames);
+        handOver(block, queue.toFill(n));
         queue.filled();
     }
     queue.close();
     if (filterThread.joinable()) filterThread.join();
     if (!read) return false;
-    if (filtering.split) {
-        filtering.split->finish();
-        sums.lfeAbove = filtering.split->above();
-        sums.lfeSpectrum = filtering.split->total();
-    }
+    if (sums.lfeSplit) sums.lfeSplit->finish();
     if (sums.hasSource && !sums.foldDownMeasured && !readSource(source, sourceFilter, stop, sums, error)) return false;
 
     for (std::size_t c = 0; c < 6; ++c) {

@@ -2,8 +2,7 @@
 // One reading of a finished set and its source, each file once, with every
 // sum of the report taken from the same blocks. One thread reads a block and
 // takes its peaks; a second filters it (loudness, fold-down, correlation, LFE
-// split) while the next is read. A source at another rate than the set's is
-// read after the set, on its own.
+// split) while the next is read.
 
 #include <array>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "report/lfe_split.h"
 #include "report/set_sums.h"
 #include "report/true_peak.h"
 #include "report/upmix_report.h"
@@ -39,9 +39,7 @@ struct SetSums {
     bool foldDownMeasured = false;  // the source runs at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
-    bool lfeSplit = false;     // the rate leaves room above 120 Hz
-    double lfeAbove = 0.0;     // of the split's spectrum: above 120 Hz
-    double lfeSpectrum = 0.0;  // and all of it
+    std::optional<LfeSplit> lfeSplit;  // when the rate leaves room above 120 Hz
 };
 
 // False with the reason in `error` when a file cannot be opened or read, a
