@@ -11,24 +11,8 @@ namespace wexlo {
 
 namespace {
 
-// BS.1770 channel weights of FL, FR, FC, SL and SR: the surrounds +1.5 dB
-// (the LFE does not count).
-const std::vector<double> kSetWeights{1.0, 1.0, 1.0, 1.41, 1.41};
-
 double amplitudeDb(double linear) {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
-}
-
-// The gates over the weighted sums of the channels' steps.
-double gatedLoudness(const std::vector<const std::vector<double>*>& channels, const std::vector<double>& weights,
-                     std::uint32_t rate) {
-    std::size_t steps = channels[0]->size();
-    for (const auto* channel : channels) steps = std::min(steps, channel->size());
-    std::vector<double> weighted(steps, 0.0);
-    for (std::size_t s = 0; s < steps; ++s) {
-        for (std::size_t c = 0; c < channels.size(); ++c) weighted[s] += weights[c] * (*channels[c])[s];
-    }
-    return gatedLoudnessLufs(weighted, stepFramesAt(rate));
 }
 
 // One line when the files are not all of one length.
@@ -71,7 +55,6 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
     const std::uint32_t rate = sums.sampleRate;
     UpmixReport report;
     report.sampleRate = rate;
-    std::vector<const std::vector<double>*> setSteps;
     for (std::size_t c = 0; c < 6; ++c) {
         const ChannelSums& channel = sums.channels[c];
         ChannelMeasures& row = report.channels[c];
@@ -82,15 +65,13 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
         row.truePeakDbtp = amplitudeDb(channel.truePeak.peak());  // never below the sample peak
         row.clippedSamples = channel.truePeak.clipped();
         report.frames = std::max(report.frames, channel.frames);
-        if (c != kLfeChannel) setSteps.push_back(&channel.steps);
     }
-    report.loudnessLufs = gatedLoudness(setSteps, kSetWeights, rate);
+    report.loudnessLufs = gatedLoudnessLufs(sums.setSteps, stepFramesAt(rate));
 
     if (!sums.hasSource) {
         report.notes.push_back("No source given: the source loudness and the fold-down error are not available.");
     } else {
-        report.sourceLoudnessLufs =
-            gatedLoudness({&sums.sourceSteps[0], &sums.sourceSteps[1]}, {1.0, 1.0}, sums.sourceRate);
+        report.sourceLoudnessLufs = gatedLoudnessLufs(sums.sourceSteps, stepFramesAt(sums.sourceRate));
         report.loudnessDifferenceLu = report.loudnessLufs - *report.sourceLoudnessLufs;
         if (std::isnan(*report.loudnessDifferenceLu)) report.loudnessDifferenceLu.reset();  // both silent
         if (!sums.foldDownMeasured) {

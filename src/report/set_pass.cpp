@@ -24,6 +24,7 @@ struct Block {
     std::vector<float> values = std::vector<float>(kLanes * kBlockFrames, 0.0f);
     std::size_t frames = 0;
 
+    float* lane(std::size_t k) { return values.data() + k * kBlockFrames; }
     std::array<const float*, kLanes> lanes() const {
         std::array<const float*, kLanes> x;
         for (std::size_t k = 0; k < kLanes; ++k) x[k] = values.data() + k * kBlockFrames;
@@ -31,11 +32,17 @@ struct Block {
     }
 };
 
-// Lanes filtered side by side at one rate, summed over 100 ms steps.
+// BS.1770's weights of the lanes in the set's loudness (the surrounds
+// +1.5 dB, the LFE not at all) and in the source's.
+constexpr Lanes kSetWeights{1.0, 1.0, 1.0, 0.0, 1.41, 1.41, 0.0, 0.0};
+constexpr Lanes kSourceWeights{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
+
+// Lanes filtered side by side at one rate, their weighted sums of squares
+// kept for each complete 100 ms step: of the set, of the source, or neither.
 class Steps {
 public:
-    Steps(const KWeighting& filter, std::array<std::vector<double>*, kLanes> keep)
-        : filter_(filter), stepFrames_(stepFramesAt(filter.sampleRate)), keep_(keep) {}
+    Steps(const KWeighting& filter, std::vector<double>* set, std::vector<double>* source)
+        : filter_(filter), stepFrames_(stepFramesAt(filter.sampleRate)), set_(set), source_(source) {}
 
     void add(const std::array<const float*, kLanes>& x, std::size_t count) {
         for (std::size_t done = 0; done < count;) {
@@ -46,9 +53,13 @@ public:
             filled_ += n;
             done += n;
             if (filled_ < stepFrames_) continue;
+            double set = 0.0, source = 0.0;
             for (std::size_t k = 0; k < kLanes; ++k) {
-                if (keep_[k] != nullptr) keep_[k]->push_back(squares_[k]);
+                set += kSetWeights[k] * squares_[k];
+                source += kSourceWeights[k] * squares_[k];
             }
+            if (set_ != nullptr) set_->push_back(set);
+            if (source_ != nullptr) source_->push_back(source);
             squares_ = Lanes{};
             filled_ = 0;
         }
@@ -57,7 +68,8 @@ public:
 private:
     KWeighting filter_;
     std::size_t stepFrames_;
-    std::array<std::vector<double>*, kLanes> keep_;  // where each lane's steps go; null: nowhere
+    std::vector<double>* set_;
+    std::vector<double>* source_;
     LaneStates states_;
     Lanes squares_{};
     std::size_t filled_ = 0;
@@ -136,13 +148,12 @@ bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std:
 // The source alone, at a rate of its own, after the set.
 bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic<bool>& stop, SetSums& sums,
                 std::string& error) {
-    Block block;  // lanes 2 to 7 stay silent
+    Block block;  // lanes 0 to 5 stay silent
     const auto x = block.lanes();
-    Steps steps(filter, {&sums.sourceSteps[0], &sums.sourceSteps[1]});
+    Steps steps(filter, nullptr, &sums.sourceSteps);
     for (std::uint64_t position = 0; position < source.frames(); position += block.frames) {
         block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, source.frames() - position));
-        if (stop || !source.read(block.values.data(), block.values.data() + kBlockFrames, block.frames, error))
-            return false;
+        if (stop || !source.read(block.lane(6), block.lane(7), block.frames, error)) return false;
         steps.add(x, block.frames);
     }
     return true;
@@ -174,12 +185,8 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     std::uint64_t total = sums.foldDownMeasured ? source.frames() : 0;
     for (const BlockReader& channel : channels) total = std::max(total, channel.frames());
 
-    // Lanes 6 and 7 hold the source when it runs at the set's rate, or
-    // silence. The LFE takes no part in the loudness.
-    std::array<std::vector<double>*, kLanes> keep{};
-    for (std::size_t c = 0; c < 6; ++c) keep[c] = c == kLfeChannel ? nullptr : &sums.channels[c].steps;
-    if (sums.foldDownMeasured) keep[6] = &sums.sourceSteps[0], keep[7] = &sums.sourceSteps[1];
-    Steps steps(filter, keep);
+    // Lanes 6 and 7 hold the source when it runs at the set's rate, or silence.
+    Steps steps(filter, &sums.setSteps, sums.foldDownMeasured ? &sums.sourceSteps : nullptr);
     if (2.0 * kLfeCornerHz < rate) sums.lfeSplit.emplace(rate, kLfeCornerHz);
 
     // What the second thread does with a block.
@@ -211,13 +218,11 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     bool read = true;
     for (std::uint64_t position = 0, n = 0; read && position < total; position += block.frames, ++n) {
         block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, total - position));
-        float* const x = block.values.data();
         for (std::size_t c = 0; read && c < 6; ++c) {
-            read = channels[c].read(x + c * kBlockFrames, block.frames, error);
-            sums.channels[c].truePeak.add(x + c * kBlockFrames, block.frames);
+            read = channels[c].read(block.lane(c), block.frames, error);
+            sums.channels[c].truePeak.add(block.lane(c), block.frames);
         }
-        if (read && sums.foldDownMeasured)
-            read = source.read(x + 6 * kBlockFrames, x + 7 * kBlockFrames, block.frames, error);
+        if (read && sums.foldDownMeasured) read = source.read(block.lane(6), block.lane(7), block.frames, error);
         read = read && !stop;
         if (!read) break;
         if (!filterThread.joinable()) {

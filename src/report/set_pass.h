@@ -25,17 +25,19 @@ struct ChannelSums {
     std::uint64_t frames = 0;
     std::uint64_t nonFinite = 0;  // samples read as silence
     TruePeak truePeak;
-    std::vector<double> steps;  // K-weighted sums of squares, one per complete 100 ms step (not of the LFE)
 };
 
 struct SetSums {
     std::uint32_t sampleRate = 0;
     std::array<ChannelSums, 6> channels;
+    // K-weighted sums of squares of the channels, weighted as the loudness
+    // weighs them, one for each complete 100 ms step.
+    std::vector<double> setSteps;
+    std::vector<double> sourceSteps;
     bool hasSource = false;
     std::uint32_t sourceRate = 0;
     std::uint64_t sourceFrames = 0;
     std::uint64_t sourceNonFinite = 0;
-    std::array<std::vector<double>, 2> sourceSteps;
     bool foldDownMeasured = false;  // the source runs at the set's rate
     FoldDownSums foldDown;
     CorrelationSums surround;
