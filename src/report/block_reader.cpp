@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "wav/flac_input.h"
 
@@ -18,7 +17,8 @@ std::string describe(const std::string& label, const std::string& what, const st
 
 }  // namespace
 
-bool BlockReader::open(const std::string& path, const std::string& label, std::string& error) {
+bool BlockReader::open(const std::string& path, const std::string& label, std::uint16_t channels, const char* rule,
+                       std::string& error) {
     path_ = path;
     label_ = label;
     // A FLAC file is read as the WAV file of its samples.
@@ -26,8 +26,8 @@ bool BlockReader::open(const std::string& path, const std::string& label, std::s
         error = describe(label, "couldn't open", path, problem->c_str());
         return false;
     }
-    if (file_.channels() == 0) {
-        error = describe(label, "no channels in", path, nullptr);
+    if (file_.channels() != channels) {
+        error = label + ": " + path + " has " + std::to_string(file_.channels()) + " channels; " + rule;
         return false;
     }
     frames_ = remaining_ = file_.FrameCount();
@@ -35,13 +35,8 @@ bool BlockReader::open(const std::string& path, const std::string& label, std::s
 }
 
 bool BlockReader::openChannel(const std::string& path, const std::string& name, std::string& error) {
-    if (path.empty()) {
-        error = name + ": no file given";
-        return false;
-    }
-    if (!open(path, name, error)) return false;
-    if (channels() == 1) return true;
-    error = name + ": " + path + " has " + std::to_string(channels()) + " channels; a channel file is mono";
+    if (!path.empty()) return open(path, name, 1, "a channel file is mono", error);
+    error = name + ": no file given";
     return false;
 }
 
@@ -65,50 +60,23 @@ bool BlockReader::read(float* values, std::size_t frames, std::string& error) {
     return true;
 }
 
-bool BlockReader::readStereo(float* left, float* right, std::size_t frames, std::string& error) {
-    if (interleaved_.size() < 2 * frames) interleaved_.resize(2 * frames);
-    if (!read(interleaved_.data(), frames, error)) return false;
-    for (std::size_t i = 0; i < frames; ++i) {
-        left[i] = interleaved_[2 * i];
-        right[i] = interleaved_[2 * i + 1];
-    }
-    return true;
-}
-
 std::string rateText(std::uint32_t rate) { return std::to_string(rate) + " Hz"; }
 
 bool SourceInput::open(const UpmixFiles& files, std::string& error) {
-    if (!files.sourceStereo.empty()) {
-        stereo_ = true;
-        if (!left_.open(files.sourceStereo, "source", error)) return false;
-        if (left_.channels() != 2) {
-            error = "source: " + files.sourceStereo + " has " + std::to_string(left_.channels()) +
-                    " channels; a stereo source has 2";
-            return false;
-        }
-        return true;
-    }
+    stereo_ = !files.sourceStereo.empty();
+    if (stereo_) return left_.open(files.sourceStereo, "source", 2, "a stereo source has 2", error);
     if (files.sourceLeft.empty() || files.sourceRight.empty()) {
         error = "source: a left and a right file are both needed";
         return false;
     }
-    if (!left_.open(files.sourceLeft, "source left", error) || !right_.open(files.sourceRight, "source right", error)) {
+    if (!left_.open(files.sourceLeft, "source left", 1, "it should be mono", error) ||
+        !right_.open(files.sourceRight, "source right", 1, "it should be mono", error)) {
         return false;
     }
-    const std::pair<const BlockReader*, const std::string*> sides[] = {{&left_, &files.sourceLeft},
-                                                                       {&right_, &files.sourceRight}};
-    for (const auto& [reader, path] : sides) {
-        if (reader->channels() != 1) {
-            error = "source: " + *path + " has " + std::to_string(reader->channels()) + " channels; it should be mono";
-            return false;
-        }
-    }
-    if (left_.sampleRate() != right_.sampleRate()) {
-        error = "source: the left file runs at " + rateText(left_.sampleRate()) + " and the right at " +
-                rateText(right_.sampleRate());
-        return false;
-    }
-    return true;
+    if (left_.sampleRate() == right_.sampleRate()) return true;
+    error = "source: the left file runs at " + rateText(left_.sampleRate()) + " and the right at " +
+            rateText(right_.sampleRate());
+    return false;
 }
 
 std::uint64_t SourceInput::frames() const {
@@ -116,8 +84,14 @@ std::uint64_t SourceInput::frames() const {
 }
 
 bool SourceInput::read(float* left, float* right, std::size_t frames, std::string& error) {
-    if (stereo_) return left_.readStereo(left, right, frames, error);
-    return left_.read(left, frames, error) && right_.read(right, frames, error);
+    if (!stereo_) return left_.read(left, frames, error) && right_.read(right, frames, error);
+    interleaved_.resize(2 * frames);
+    if (!left_.read(interleaved_.data(), frames, error)) return false;
+    for (std::size_t i = 0; i < frames; ++i) {
+        left[i] = interleaved_[2 * i];
+        right[i] = interleaved_[2 * i + 1];
+    }
+    return true;
 }
 
 }  // namespace wexlo

@@ -16,10 +16,12 @@ namespace wexlo {
 
 class BlockReader {
 public:
-    // `label` names the file in error texts ("FL", "source").
-    bool open(const std::string& path, const std::string& label, std::string& error);
-    // Opens channel file `path` of the set, named `name` ("FL" ...) in error
-    // texts: it must be given and mono.
+    // Opens `path`, which must have `channels` channels; `label` names it in
+    // error texts ("FL", "source") and `rule` says what a file of its kind
+    // has ("a channel file is mono").
+    bool open(const std::string& path, const std::string& label, std::uint16_t channels, const char* rule,
+              std::string& error);
+    // Channel file `path` of the set, named `name` ("FL" ...): it must be given and mono.
     bool openChannel(const std::string& path, const std::string& name, std::string& error);
 
     std::uint16_t channels() const { return file_.channels(); }
@@ -29,8 +31,6 @@ public:
 
     // Reads `frames` frames, interleaved, into `values` (frames * channels()).
     bool read(float* values, std::size_t frames, std::string& error);
-    // A stereo file split into two buffers.
-    bool readStereo(float* left, float* right, std::size_t frames, std::string& error);
 
 private:
     WaveFile file_;
@@ -39,7 +39,6 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t remaining_ = 0;
     std::uint64_t nonFinite_ = 0;
-    std::vector<float> interleaved_;  // for readStereo
 };
 
 // The stereo source of a report as two channels, from one stereo file or from
@@ -60,6 +59,7 @@ private:
     bool stereo_ = false;
     BlockReader left_;  // the stereo file, or the left one
     BlockReader right_;
+    std::vector<float> interleaved_;  // a block of the stereo file
 };
 
 // "48000 Hz", as the report's texts give a rate.

@@ -320,6 +320,13 @@ TEST(MeasureUpmix, RefusesSetsItCannotMeasure) {
              std::ofstream(f.sourceStereo, std::ios::binary) << "ID3\x04" << std::string(200, '\0');
          },
          "WAV and FLAC files are read"},
+        {"stereo file in a mono pair",
+         [](const TempDir& d, UpmixFiles& f) {
+             f.sourceLeft = d.file("left.wav");
+             f.sourceRight = f.channels[1];
+             writePcm(f.sourceLeft, 2, kRate, 16, std::vector<int>(200));
+         },
+         "source left: "},
         {"half a source pair", [](const TempDir&, UpmixFiles& f) { f.sourceLeft = f.channels[0]; }, "both needed"},
     };
     for (const Case& c : cases) {
