@@ -82,7 +82,7 @@ const LoudnessCase kLoudnessCases[] = {
 
 class GatedLoudnessAgainstLibebur128 : public ::testing::TestWithParam<LoudnessCase> {};
 
-TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
+TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinAHundredthOfALoudnessUnit) {
     const LoudnessCase& row = GetParam();
     const Planes channels = row.channels();
     const bool set = channels.size() == 6;
@@ -116,7 +116,7 @@ TEST_P(GatedLoudnessAgainstLibebur128, AgreesWithinATenthOfALoudnessUnit) {
     if (std::isinf(expected)) {
         EXPECT_TRUE(std::isinf(ours.integratedLufs()));
     } else {
-        EXPECT_NEAR(ours.integratedLufs(), expected, 0.1);
+        EXPECT_NEAR(ours.integratedLufs(), expected, 0.01);
     }
 }
 

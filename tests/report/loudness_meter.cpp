@@ -36,9 +36,8 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::start(const std::vector<SpeakerRole>& roles, std::uint32_t sampleRate, std::string& error,
                           bool withTruePeak) {
-    // The histogram keeps the gating memory fixed however long the files are;
-    // it rounds block loudness to 0.1 LU steps.
-    const int mode = EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM | (withTruePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+    // Every block kept, so that the gates are exact, as ours are.
+    const int mode = EBUR128_MODE_I | (withTruePeak ? EBUR128_MODE_TRUE_PEAK : 0);
     ebur128_state* meter = ebur128_init(static_cast<unsigned>(roles.size()), sampleRate, mode);
     state_.reset(meter ? new State(meter) : nullptr);
     if (!state_) {

@@ -92,7 +92,7 @@ void reference(LoudnessMeter& meter, const std::vector<std::vector<int>>& channe
 
 class MeasureAgainstLibebur128 : public ::testing::TestWithParam<SetCase> {};
 
-TEST_P(MeasureAgainstLibebur128, LoudnessWithinATenthOfAUnitAndTruePeaksWithinATenthOfADecibel) {
+TEST_P(MeasureAgainstLibebur128, LoudnessWithinAHundredthOfAUnitAndTruePeaksWithinATenthOfADecibel) {
     const SetCase& row = GetParam();
     const Set set = row.set();
     TempDir dir;
@@ -111,7 +111,7 @@ TEST_P(MeasureAgainstLibebur128, LoudnessWithinATenthOfAUnitAndTruePeaksWithinAT
     for (const auto& channel : set) frames = std::max(frames, channel.size());
     LoudnessMeter setMeter;
     reference(setMeter, {set.begin(), set.end()}, {std::begin(kRoles), std::end(kRoles)}, row.rate, frames);
-    EXPECT_NEAR(report->loudnessLufs, setMeter.integratedLufs(), 0.1);
+    EXPECT_NEAR(report->loudnessLufs, setMeter.integratedLufs(), 0.01);
     for (std::size_t c = 0; c < 6; ++c) {
         const double peak = setMeter.truePeak(c);
         if (peak == 0.0) {
@@ -124,7 +124,7 @@ TEST_P(MeasureAgainstLibebur128, LoudnessWithinATenthOfAUnitAndTruePeaksWithinAT
         LoudnessMeter sourceMeter;
         reference(sourceMeter, {left, right}, {SpeakerRole::Left, SpeakerRole::Right}, row.rate, frames);
         ASSERT_TRUE(report->sourceLoudnessLufs);
-        EXPECT_NEAR(*report->sourceLoudnessLufs, sourceMeter.integratedLufs(), 0.1);
+        EXPECT_NEAR(*report->sourceLoudnessLufs, sourceMeter.integratedLufs(), 0.01);
     }
 }
 
