@@ -6,10 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
-
 #include "report/block_reader.h"
 #include "report/k_weighting.h"
 
@@ -74,25 +70,6 @@ private:
     Lanes squares_{};
     std::size_t filled_ = 0;
 };
-
-// Copies a block for the other thread with stores that bypass the caches:
-// ordinary stores would first have to take each line back from the cache of
-// the core that read the block before, which costs more than the reading.
-void handOver(const Block& from, Block& to) {
-    to.frames = from.frames;
-    for (std::size_t k = 0; k < kLanes; ++k) {
-        const float* source = from.values.data() + k * kBlockFrames;
-        float* target = to.values.data() + k * kBlockFrames;
-        std::size_t i = 0;
-#if defined(__SSE__)
-        for (; i + 4 <= from.frames; i += 4) _mm_stream_ps(target + i, _mm_loadu_ps(source + i));
-#endif
-        std::copy(source + i, source + from.frames, target + i);
-    }
-#if defined(__SSE__)
-    _mm_sfence();
-#endif
-}
 
 // Blocks handed from the thread that reads them to the one that filters
 // them, a few at a time: the loudness filters cost about as much as the
@@ -213,7 +190,9 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     } catch (const std::system_error&) {
         // No second thread to be had: each block is filtered once it is read.
     }
-    // Read here, where the peaks find it in this core's caches, then handed over.
+    // Read into a block of this thread's own, where the true peaks find it in
+    // this core's caches, then copied for the other: reading straight into the
+    // queue's blocks made runs one after the other a quarter slower.
     Block block;
     bool read = true;
     for (std::uint64_t position = 0, n = 0; read && position < total; position += block.frames, ++n) {
@@ -229,7 +208,9 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
             filterBlock(block);
             continue;
         }
-        handOver(block, queue.toFill(n));
+        Block& slot = queue.toFill(n);
+        slot.frames = block.frames;
+        for (std::size_t k = 0; k < kLanes; ++k) std::copy_n(block.lane(k), block.frames, slot.lane(k));
         queue.filled();
     }
     queue.close();
