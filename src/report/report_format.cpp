@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "base/json_text.h"
 
@@ -44,6 +45,24 @@ std::string jsonNumber(double value) {
 
 std::string jsonNumber(const std::optional<double>& value) { return value ? jsonNumber(*value) : "null"; }
 
+// The figures of the set as a whole, in the order both texts give them.
+struct Figure {
+    const char* label;  // in the table
+    const char* key;    // in JSON
+    std::optional<double> value;
+    int decimals;
+    const char* unit;
+};
+
+std::vector<Figure> figuresOf(const UpmixReport& report) {
+    return {{"Loudness of the 5.1 set", "loudnessLufs", report.loudnessLufs, 2, " LUFS"},
+            {"Loudness of the source", "sourceLoudnessLufs", report.sourceLoudnessLufs, 2, " LUFS"},
+            {"Difference (set - source)", "loudnessDifferenceLu", report.loudnessDifferenceLu, 2, " LU"},
+            {"Fold-down error", "foldDownErrorDb", report.foldDownErrorDb, 2, " dB"},
+            {"LFE above 120 Hz", "lfeAbove120HzDb", report.lfeAbove120HzDb, 2, " dB"},
+            {"Surround correlation", "surroundCorrelation", report.surroundCorrelation, 3, ""}};
+}
+
 }  // namespace
 
 std::string formatReportTable(const UpmixReport& report) {
@@ -53,15 +72,7 @@ std::string formatReportTable(const UpmixReport& report) {
                padLeft(std::to_string(row.clippedSamples), 17) + "\n";
     }
     out += "\n";
-    const std::pair<const char*, std::string> figures[] = {
-        {"Loudness of the 5.1 set", figure(report.loudnessLufs, 2, " LUFS")},
-        {"Loudness of the source", figure(report.sourceLoudnessLufs, 2, " LUFS")},
-        {"Difference (set - source)", figure(report.loudnessDifferenceLu, 2, " LU")},
-        {"Fold-down error", figure(report.foldDownErrorDb, 2, " dB")},
-        {"LFE above 120 Hz", figure(report.lfeAbove120HzDb, 2, " dB")},
-        {"Surround correlation", figure(report.surroundCorrelation, 3, "")},
-    };
-    for (const auto& [label, value] : figures) out += padRight(label, 27) + value + "\n";
+    for (const Figure& f : figuresOf(report)) out += padRight(f.label, 27) + figure(f.value, f.decimals, f.unit) + "\n";
     for (const std::string& note : report.notes) out += "\n" + note;
     if (!report.notes.empty()) out += "\n";
     return out;
@@ -79,12 +90,7 @@ std::string formatReportJson(const UpmixReport& report) {
         out += c + 1 < report.channels.size() ? ",\n" : "\n";
     }
     out += "  ],\n";
-    out += "  \"loudnessLufs\": " + jsonNumber(report.loudnessLufs) + ",\n";
-    out += "  \"sourceLoudnessLufs\": " + jsonNumber(report.sourceLoudnessLufs) + ",\n";
-    out += "  \"loudnessDifferenceLu\": " + jsonNumber(report.loudnessDifferenceLu) + ",\n";
-    out += "  \"foldDownErrorDb\": " + jsonNumber(report.foldDownErrorDb) + ",\n";
-    out += "  \"lfeAbove120HzDb\": " + jsonNumber(report.lfeAbove120HzDb) + ",\n";
-    out += "  \"surroundCorrelation\": " + jsonNumber(report.surroundCorrelation) + ",\n";
+    for (const Figure& f : figuresOf(report)) out += "  \"" + std::string(f.key) + "\": " + jsonNumber(f.value) + ",\n";
     out += "  \"notes\": [";
     for (std::size_t i = 0; i < report.notes.size(); ++i) out += (i ? ", " : "") + jsonString(report.notes[i]);
     out += "]\n}\n";
