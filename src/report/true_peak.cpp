@@ -54,33 +54,31 @@ float largestMagnitude(const float* values, std::size_t count) {
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 
-// A bound on the magnitude of any output of phase p as computed, per unit of
-// the largest input magnitude M under its taps. An output of phase p is
-// y = sum over j of c[j] x[j], so |y| <= G M with G the sum of |c[j]|. In
-// float, the 12 products and 12 additions each round by at most u = 2^-24,
-// so the computed |y| <= G M (1 + u)^24 < G M (1 + 2^-19); G summed in float
-// is below the exact G by less than 12 u. Scaling the float sum by 1 + 2^-16
-// covers both with room: the bound times M never falls below a computed
-// output. The half-sample phase has the largest G (about 1.92, against 1.67
-// for the quarter-sample ones), so a run loud enough for it is often too
-// quiet for the others.
-std::array<float, TruePeak::kPhases> phaseGains() {
-    std::array<float, TruePeak::kPhases> gains{};
-    for (std::size_t p = 0; p < TruePeak::kPhases; ++p) {
-        float sum = 0.0f;
-        for (float c : TruePeak::kCoefficients[p]) sum += std::fabs(c);
-        gains[p] = sum * (1.0f + 1.0f / 65536.0f);
-    }
-    return gains;
-}
-
 }  // namespace
 
 const TruePeak::Phases TruePeak::kCoefficients = designPhases();
 
 namespace {
-const std::array<float, TruePeak::kPhases> kPhaseGains = phaseGains();
-const float kGain = *std::max_element(kPhaseGains.begin(), kPhaseGains.end());
+
+// A bound on the magnitude of any output as computed, per unit of the
+// largest input magnitude M under its taps. An output of phase p is
+// y = sum over j of c[j] x[j], so |y| <= G M with G the sum of |c[j]| (about
+// 1.92 for the half-sample phase, the largest). In float, the 12 products and
+// 12 additions each round by at most u = 2^-24, so the computed
+// |y| <= G M (1 + u)^24 < G M (1 + 2^-19); G summed in float is below the
+// exact G by less than 12 u. Scaling the float sum by 1 + 2^-16 covers both
+// with room: the bound times M never falls below a computed output.
+float gainBound() {
+    float largest = 0.0f;
+    for (const auto& phase : TruePeak::kCoefficients) {
+        float sum = 0.0f;
+        for (float c : phase) sum += std::fabs(c);
+        largest = std::max(largest, sum * (1.0f + 1.0f / 65536.0f));
+    }
+    return largest;
+}
+const float kGain = gainBound();
+
 }  // namespace
 
 TruePeak::TruePeak(bool skipQuiet) : skipQuiet_(skipQuiet) {}
@@ -117,7 +115,7 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
         // down by at most u, which the margin of kGain covers too.)
         if (skipQuiet_ && largest * kGain <= peak_) continue;
         peak_ = std::max(peak_, largest);
-        addRun(at, n, largest);
+        addRun(at, n);
     }
 }
 
@@ -125,14 +123,12 @@ WEXLO_VECTOR_CLONES void TruePeak::addRuns(const float* window, std::size_t coun
 // order; with the history in front, x[k - j] is window[k + kHistory - j].
 // Sixteen outputs at a time, each summed in its own lane of a vector the
 // compiler keeps in as many registers as it takes.
-WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count, float largest) {
+WEXLO_VECTOR_CLONES void TruePeak::addRun(const float* window, std::size_t count) {
     constexpr std::size_t kWidth = 16;
     using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));
     using Bits = std::int32_t __attribute__((vector_size(kWidth * sizeof(float))));
     // Phase 0 gives the samples themselves, already in the peak.
     for (std::size_t p = 1; p < kPhases; ++p) {
-        // A phase none of whose outputs can pass the peak so far is skipped too.
-        if (skipQuiet_ && largest * kPhaseGains[p] <= peak_) continue;
         const auto& phase = kCoefficients[p];
         Floats loudest{};
         std::size_t k = 0;

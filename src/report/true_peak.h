@@ -39,10 +39,10 @@ public:
     static const Phases kCoefficients;
 
 private:
-    // Runs of outputs over `count` samples after the kHistory in front of `window`.
+    // Runs of outputs over `count` samples after the kHistory in front of
+    // `window`; addRun oversamples one.
     void addRuns(const float* window, std::size_t count);
-    // `largest`: the largest magnitude in the window.
-    void addRun(const float* window, std::size_t count, float largest);
+    void addRun(const float* window, std::size_t count);
 
     std::array<float, kHistory> history_{};  // the last samples before the next block
     float peak_ = 0.0f;
