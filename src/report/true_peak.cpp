@@ -32,8 +32,6 @@ TruePeak::Phases designPhases() {
     return phases;
 }
 
-constexpr std::size_t kHistory = TruePeak::kHistory;
-
 // Magnitudes compared as the bits of the floats with the sign cleared: for
 // numbers that is the numbers' own order, and integer compares vectorise
 // where a float max, bound to NaN's rules, does not. A NaN gives 0. Written
