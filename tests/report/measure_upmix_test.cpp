@@ -1,6 +1,7 @@
 #include "report/upmix_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +305,19 @@ TEST(MeasureUpmix, RefusesSetsItCannotMeasure) {
     const Case cases[] = {
         {"missing channel file", [](const TempDir&, UpmixFiles& f) { std::filesystem::remove(f.channels[4]); },
          "SL: couldn't open"},
+        // Opening a pipe for reading would wait for a writer that never comes.
+        {"pipe as a channel file",
+         [](const TempDir&, UpmixFiles& f) {
+             std::filesystem::remove(f.channels[2]);
+             ASSERT_EQ(mkfifo(f.channels[2].c_str(), 0600), 0);
+         },
+         "FC: couldn't open"},
+        {"folder as a channel file",
+         [](const TempDir&, UpmixFiles& f) {
+             std::filesystem::remove(f.channels[0]);
+             std::filesystem::create_directory(f.channels[0]);
+         },
+         "FL: couldn't open"},
         {"no path", [](const TempDir&, UpmixFiles& f) { f.channels[3].clear(); }, "LFE: no file given"},
         {"stereo channel file",
          [](const TempDir&, UpmixFiles& f) { writePcm(f.channels[1], 2, kRate, 16, std::vector<int>(100)); }, "FR: "},
