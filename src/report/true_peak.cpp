@@ -49,6 +49,7 @@ float largestMagnitude(const float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, magnitudeBits(values[i]));
     return std::bit_cast<float>(largest);
 }
+
 // Outputs of one run: the run is skipped when no output in it can reach the peak so far.
 constexpr std::size_t kRun = 64;
 
