@@ -21,7 +21,7 @@
 #include "formula/operator_table.h"
 #include "formula/polish.h"
 #include "project/channels.h"
-#include "scratch_folder.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
 // The output path, in a folder that holds the file FC' names, so that
 // "from before this run" is planned too.
 const std::string& OutputPath() {
-    static const wexlo::fuzzing::ScratchFolder folder("wexlo-formula-fuzz");
+    static const wexlo::testing::TempDir folder;
     static const std::string path = [] {
         std::ofstream(folder.file("movie_FC.wav")).put('\0');
         return folder.file("movie.wav");

@@ -15,7 +15,7 @@
 
 #include "app/run_checks.h"
 #include "project/project_state.h"
-#include "scratch_folder.h"
+#include "temp_dir.h"
 #include "settings/ac3_options_check.h"
 #include "settings/project_changes.h"
 #include "settings/project_file.h"
@@ -26,8 +26,8 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-const wexlo::fuzzing::ScratchFolder& Folder() {
-    static const wexlo::fuzzing::ScratchFolder folder("wexlo-project-fuzz");
+const wexlo::testing::TempDir& Folder() {
+    static const wexlo::testing::TempDir folder;
     return folder;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "project/project_state.h"
-#include "scratch_folder.h"
+#include "temp_dir.h"
 #include "settings/settings_location.h"
 
 namespace {
@@ -31,13 +31,13 @@ public:
     std::optional<std::string> pickSaveFile(const wexlo::FileDialogOptions&) override { std::abort(); }
 };
 
-const wexlo::fuzzing::ScratchFolder& Folder() {
-    static const wexlo::fuzzing::ScratchFolder folder("wexlo-settings-fuzz");
+const wexlo::testing::TempDir& Folder() {
+    static const wexlo::testing::TempDir folder;
     return folder;
 }
 
-// A current folder and a configuration home inside the scratch folder, with
-// no programs to find.
+// A current folder and a configuration home inside the process's own
+// temporary folder, with no programs to find.
 wexlo::SettingsEnvironment Environment() {
     wexlo::SettingsEnvironment environment;
     environment.currentDirectory = Folder().file("work");
@@ -57,7 +57,8 @@ bool SameSettings(const wexlo::ProjectState& a, const wexlo::ProjectState& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const wexlo::SettingsEnvironment environment = Environment();
-    std::filesystem::remove_all(Folder().path());
+    for (const std::string& folder : {environment.currentDirectory, environment.xdgConfigHome, environment.home})
+        std::filesystem::remove_all(folder);
     std::filesystem::create_directories(environment.currentDirectory);
     const std::string local = environment.currentDirectory + "/config.ini";
     {
