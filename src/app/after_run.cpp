@@ -20,21 +20,29 @@ UpmixFiles filesToMeasure(const WindowFields& fields, bool withSource) {
     return files;
 }
 
+namespace {
+
+// 128 + N for signal N; a cancel from the window counts as SIGINT.
+int stoppedStatus(const RunContext& context) {
+    const int signal = context.cancel->signal();
+    return 128 + (signal != 0 ? signal : SIGINT);
+}
+
+}  // namespace
+
 int joinStep(RunContext& context, const std::string& output, JoinLayout layout, JoinReplace replace) {
     if (context.fields.outFL.empty() && context.fields.outFR.empty()) {
         context.log.appendLine("--join needs the output path (-o) its channel files are named after");
         return 1;
     }
     if (joinChannelFiles(context, output, layout, replace)) return 0;
-    if (!context.cancelled()) return 1;
-    const int signal = context.cancel->signal();
-    return 128 + (signal != 0 ? signal : SIGINT);
+    return context.cancelled() ? stoppedStatus(context) : 1;
 }
 
 AfterRun::AfterRun(RunContext& context, const AfterRunSteps& steps) : context_(context), steps_(steps) {
     if (!steps_.report) return;
     // The channels' paths come with channelFinished: a channel never told of is not this run's.
-    session_.emplace(filesToMeasure(context.fields, true));
+    session_.emplace(filesToMeasure(context.fields, true), context.cancel);
     context_.channelFinished = [this](std::size_t channel, const std::string& path) {
         session_->channelFinished(channel, path);
     };
@@ -54,7 +62,8 @@ int AfterRun::finish() {
     if (!session_) return 0;
     reportReached_ = true;
     report_ = session_->finish(reportError_);
-    return report_ ? 0 : 1;
+    if (report_) return 0;
+    return context_.cancelled() ? stoppedStatus(context_) : 1;
 }
 
 }  // namespace wexlo

@@ -44,8 +44,8 @@ public:
 
     // Once the run has succeeded: runs the steps and gives the exit status,
     // 0 when all of them did their part (the report: when it could be made),
-    // 1 when one did not, 128 + N when signal N stopped the join. A failing
-    // step ends the steps there.
+    // 1 when one did not, 128 + N when signal N stopped the join or the
+    // report. A failing step ends the steps there.
     int finish();
 
     // Whether finish() came to the report; then the report, or why it could

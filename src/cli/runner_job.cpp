@@ -185,7 +185,8 @@ int runRunnerJob(const RunnerOptions& options) {
     if (!report.succeeded()) return 1;
     const int status = after.finish();
     if (!after.reportReached()) return status;
-    return printReport(after.report(), after.reportError(), options.json);
+    const int printed = printReport(after.report(), after.reportError(), options.json);
+    return status > 1 ? status : printed;  // a signal's status stands
 }
 
 }  // namespace wexlo

@@ -103,9 +103,10 @@ UpmixReport assembleReport(const UpmixFiles& files, const SetSums& sums) {
 }
 
 std::optional<UpmixReport> measureUpmix(const UpmixFiles& files, std::string& error) {
-    const std::atomic<bool> never{false};
     SetSums sums;
-    if (!readSet(files, never, sums, error)) return std::nullopt;
+    if (!readSet(
+            files, [] { return false; }, sums, error))
+        return std::nullopt;
     return assembleReport(files, sums);
 }
 

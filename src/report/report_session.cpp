@@ -5,7 +5,9 @@
 
 namespace wexlo {
 
-ReportSession::ReportSession(const UpmixFiles& files) : files_(files) { files_.channels = {}; }
+ReportSession::ReportSession(const UpmixFiles& files, const CancelToken* cancel) : files_(files), cancel_(cancel) {
+    files_.channels = {};
+}
 
 // The future of std::async waits for its thread.
 ReportSession::~ReportSession() { stop_ = true; }

@@ -116,6 +116,11 @@ private:
     std::condition_variable changed_;
 };
 
+bool wasStopped(std::string& error) {
+    error = "stopped before the files were read to the end";
+    return false;
+}
+
 bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std::string& error) {
     if (filter.design(rate, error)) return true;
     error = what + error;
@@ -123,14 +128,15 @@ bool designFilter(std::uint32_t rate, const char* what, KWeighting& filter, std:
 }
 
 // The source alone, at a rate of its own, after the set.
-bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic<bool>& stop, SetSums& sums,
+bool readSource(SourceInput& source, const KWeighting& filter, const StopCheck& stopped, SetSums& sums,
                 std::string& error) {
     Block block;  // lanes 0 to 5 stay silent
     const auto x = block.lanes();
     Steps steps(filter, nullptr, &sums.sourceSteps);
     for (std::uint64_t position = 0; position < source.frames(); position += block.frames) {
         block.frames = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, source.frames() - position));
-        if (stop || !source.read(block.lane(6), block.lane(7), block.frames, error)) return false;
+        if (stopped()) return wasStopped(error);
+        if (!source.read(block.lane(6), block.lane(7), block.frames, error)) return false;
         steps.add(x, block.frames);
     }
     return true;
@@ -138,7 +144,7 @@ bool readSource(SourceInput& source, const KWeighting& filter, const std::atomic
 
 }  // namespace
 
-bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& sums, std::string& error) {
+bool readSet(const UpmixFiles& files, const StopCheck& stopped, SetSums& sums, std::string& error) {
     std::array<BlockReader, 6> channels;
     for (std::size_t c = 0; c < 6; ++c) {
         if (!channels[c].openChannel(files.channels[c], kUpmixChannelNames[c], error)) return false;
@@ -202,7 +208,7 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
             sums.channels[c].truePeak.add(block.lane(c), block.frames);
         }
         if (read && sums.foldDownMeasured) read = source.read(block.lane(6), block.lane(7), block.frames, error);
-        read = read && !stop;
+        if (read && stopped()) read = wasStopped(error);
         if (!read) break;
         if (!filterThread.joinable()) {
             filterBlock(block);
@@ -217,7 +223,8 @@ bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& su
     if (filterThread.joinable()) filterThread.join();
     if (!read) return false;
     if (sums.lfeSplit) sums.lfeSplit->finish();
-    if (sums.hasSource && !sums.foldDownMeasured && !readSource(source, sourceFilter, stop, sums, error)) return false;
+    if (sums.hasSource && !sums.foldDownMeasured && !readSource(source, sourceFilter, stopped, sums, error))
+        return false;
 
     for (std::size_t c = 0; c < 6; ++c) {
         sums.channels[c].frames = channels[c].frames();

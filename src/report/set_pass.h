@@ -5,7 +5,7 @@
 // split) while the next is read.
 
 #include <array>
-#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,10 +44,13 @@ struct SetSums {
     std::optional<LfeSplit> lfeSplit;  // when the rate leaves room above 120 Hz
 };
 
+// Asked between blocks: true to stop reading.
+using StopCheck = std::function<bool()>;
+
 // False with the reason in `error` when a file cannot be opened or read, a
 // channel file is not mono, the channel files differ in rate or the loudness
-// filters cannot run at a rate; also once `stop` is set.
-bool readSet(const UpmixFiles& files, const std::atomic<bool>& stop, SetSums& sums, std::string& error);
+// filters cannot run at a rate; also once `stopped` says so.
+bool readSet(const UpmixFiles& files, const StopCheck& stopped, SetSums& sums, std::string& error);
 
 // The report from the sums of the set that `files` names: the loudness gates
 // applied, and a note for each figure that is missing, saying why.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +120,22 @@ TEST_F(AfterRunTest, AChannelTheRunNeverToldOfFailsTheReport) {
     EXPECT_TRUE(after.reportReached());
     EXPECT_FALSE(after.report());
     EXPECT_EQ(after.reportError(), "SR: the run did not make this channel's file");
+}
+
+// A signal while the set is read stops the reading, and its status stands
+// for the run's, as for a join it stops.
+TEST_F(AfterRunTest, ASignalDuringTheReportStopsItWithTheSignalsStatus) {
+    CancelToken cancel;
+    context.cancel = &cancel;
+    AfterRunSteps steps;
+    steps.report = true;
+    AfterRun after(context, steps);
+    cancel.request(SIGTERM);
+    announceAll();
+    EXPECT_EQ(after.finish(), 128 + SIGTERM);
+    EXPECT_TRUE(after.reportReached());
+    EXPECT_FALSE(after.report());
+    EXPECT_EQ(after.reportError(), "stopped before the files were read to the end");
 }
 
 }  // namespace

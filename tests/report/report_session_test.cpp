@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -170,6 +171,19 @@ TEST(ReportSession, DroppedWhileMeasuring) {
         for (std::size_t c = 0; c < 6; ++c) dropped.channelFinished(c, files.channels[c]);
     }
     EXPECT_EQ(announcedInOrder(files, {0, 1, 2, 3, 4, 5}, std::chrono::milliseconds(0)), afterTheRun(files));
+}
+
+// The run's cancel stops the reading as a dropped session does, and says so.
+TEST(ReportSession, TheRunsCancelStopsTheReading) {
+    TempDir dir;
+    const UpmixFiles files = longSet(dir);
+    CancelToken cancel;
+    ReportSession session(files, &cancel);
+    cancel.request(SIGINT);
+    for (std::size_t c = 0; c < 6; ++c) session.channelFinished(c, files.channels[c]);
+    std::string error;
+    EXPECT_FALSE(session.finish(error));
+    EXPECT_EQ(error, "stopped before the files were read to the end");
 }
 
 TEST(ReportSession, TheFirstWordAboutAChannelCounts) {
